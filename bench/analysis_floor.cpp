@@ -31,7 +31,7 @@ Py_ssize_t count_hits(const Char* data, Py_ssize_t length, WordTable& table, boo
     Py_ssize_t hits = 0;
     bool confirm = false;
     Scan scan = scan_words(data, length, how, true, key, confirm, [&](Py_ssize_t, Py_ssize_t, const KeyBuffer& word) {
-        hits += table.find(word.data(), word.size(), hash_word(word.data(), word.size())) != nullptr;
+        hits += table.find(word.data(), word.size(), hash_word(word.data(), word.size())) >= 0;
         return true;
     });
     failed = scan != Scan::done || confirm;
@@ -55,7 +55,7 @@ PyObject* load(PyObject*, PyObject* words) {
             return nullptr;
         }
         Py_hash_t hash = hash_word(bytes, size);
-        if (table.find(bytes, size, hash) == nullptr && !table.insert(bytes, size, hash, Py_None, false, true)) {
+        if (table.find(bytes, size, hash) < 0 && table.add(bytes, size, hash, bytes, size, nullptr, false, true, true) < 0) {
             return nullptr;
         }
     }

@@ -373,41 +373,64 @@ bool is_null(const ArrowArray* array, std::int64_t row) noexcept {
 
 // ---- analysis
 
-// The pass's words of a row, written as items of the column.
+// The pass's words of a row, written as items of the column. Runs with the
+// lock released: the stems' bytes go from the worker's table to the column,
+// and only folding (and a look for a signal) takes the lock.
 class ItemSink final : public WordSink {
 public:
-    ItemSink(PassObject* pass, StemColumn& column) noexcept : pass_(pass), column_(column) {}
+    ItemSink(PassObject* pass, Worker& worker, StemColumn& column, davuzod::Unlocked& unlocked) noexcept
+        : pass_(pass), worker_(worker), column_(column), unlocked_(unlocked) {}
 
     bool add(Py_ssize_t, Py_ssize_t, const KeyBuffer& key) noexcept override {
         if (key.size() > INT_MAX) {
             too_long_ = true;
             return false;
         }
-        Ref made;
-        bool stop = false;
-        PyObject* result = result_of(pass_, key, made, stop);
-        if (result == nullptr) {
+        // No index is kept from one word to the next: the table may forget words at any time.
+        std::int64_t at = entry_of(pass_, worker_, key, [this] { return worker_.table.forget(worker_.buried); });
+        if (at < 0) {
             return false;
         }
-        Ref stem = Ref::borrow(result);  // held: a signal handler or folding may change the table
-        if (++words_ % davuzod::items_between_signal_checks == 0 && PyErr_CheckSignals() < 0) {
+        if (!worker_.table.entries[at].final &&
+            !unlocked_.locked([&] { return value_of(pass_, worker_, at) != nullptr; })) {
             return false;
         }
-        if (stop) {
+        if (++words_ % davuzod::items_between_signal_checks == 0 && !unlocked_.locked([this] {
+                worker_.bury();
+                return PyErr_CheckSignals() >= 0;
+            })) {
+            return false;
+        }
+        const WordEntry& entry = worker_.table.entries[at];
+        if (entry.stop) {
             return true;
         }
-        if (!add_item(stem.get())) {
+        if (!column_.add_item(entry.stem_data(), static_cast<std::size_t>(entry.stem_length))) {
             return false;
         }
-        Ref original;
-        int kept = original_of(pass_, key, stem.get(), original);
-        return kept == 0 || (kept == 1 && add_item(original.get()));
+        if (!pass_->keep_original) {
+            return true;
+        }
+        if (!pass_->folds) {
+            // The original is the word prepared, kept where it is not the stem.
+            bool same = entry.key_length == entry.stem_length &&
+                        std::memcmp(entry.key_data(), entry.stem_data(), static_cast<std::size_t>(entry.key_length)) == 0;
+            return same || column_.add_item(entry.key_data(), static_cast<std::size_t>(entry.key_length));
+        }
+        return unlocked_.locked([&] {
+            PyObject* stem = value_of(pass_, worker_, at);
+            const WordEntry& word = worker_.table.entries[at];
+            Ref original;
+            int kept = stem == nullptr ? -1 : original_of(pass_, word.key_data(), word.key_length, stem, original);
+            return kept == 0 || (kept == 1 && add_item(original.get()));
+        });
     }
 
     bool too_long() const noexcept override { return too_long_; }
 
     void reset() noexcept { too_long_ = false; }
 
+    // Adds a str's bytes; the lock is held.
     bool add_item(PyObject* text) noexcept {
         Py_ssize_t size = 0;
         const char* bytes = PyUnicode_AsUTF8AndSize(text, &size);
@@ -419,14 +442,18 @@ public:
 
 private:
     PassObject* pass_;
+    Worker& worker_;
     StemColumn& column_;
+    davuzod::Unlocked& unlocked_;
     bool too_long_ = false;
     Py_ssize_t words_ = 0;
 };
 
-// Appends the rows of `array` (a column of strings) to `column`.
-bool add_rows(PassObject* pass, const ArrowSchema* schema, const ArrowArray* array, PyObject* fallback, bool analyse,
-              StemColumn& column) noexcept {
+// Appends the rows of `array` (a column of strings) to `column`. The lock is
+// released while rows are scanned, and held for rows the pure-Python path
+// takes and for errors.
+bool add_rows(PassObject* pass, Worker& worker, const ArrowSchema* schema, const ArrowArray* array, PyObject* fallback,
+              bool analyse, StemColumn& column) noexcept {
     Layout layout = Layout::utf8;
     if (!layout_of(schema, layout)) {
         return false;
@@ -434,15 +461,26 @@ bool add_rows(PassObject* pass, const ArrowSchema* schema, const ArrowArray* arr
     if (!has_buffers(array, layout)) {
         return false;
     }
-    ItemSink sink(pass, column);
+    davuzod::Buffer<Py_UCS4> decoded;
+    davuzod::Unlocked unlocked(analyse);
+    ItemSink sink(pass, worker, column, unlocked);
+    // False with an error set (MemoryError where a buffer could not grow without the lock).
+    auto failed = [&unlocked] {
+        unlocked.hold();
+        if (!PyErr_Occurred()) {
+            PyErr_NoMemory();
+        }
+        return false;
+    };
     for (std::int64_t row = 0; row < array->length; ++row) {
         if (layout == Layout::null || is_null(array, row)) {
             if (!column.add_row(false)) {
-                return false;
+                return failed();
             }
             continue;
         }
         if (layout == Layout::view && !view_buffer_exists(array, row)) {
+            unlocked.hold();
             PyErr_Format(PyExc_ValueError, "row %lld of the Arrow array names a data buffer it lacks",
                          static_cast<long long>(row));
             return false;
@@ -451,19 +489,17 @@ bool add_rows(PassObject* pass, const ArrowSchema* schema, const ArrowArray* arr
         std::int64_t size = 0;
         string_at(array, layout, row, bytes, size);
         if (size > PY_SSIZE_T_MAX) {
+            unlocked.hold();
             PyErr_SetString(PyExc_OverflowError, "a string longer than Python takes");
             return false;
         }
-        Ref text = Ref::steal(PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(size), nullptr));
-        if (!text) {
-            return false;
-        }
         std::size_t items_before = column.item_count();
+        Ref text;
         bool done = false;
         if (analyse) {
-            Outcome outcome = scan_text(pass, text.get(), sink);
+            Outcome outcome = scan_utf8(pass, bytes, static_cast<Py_ssize_t>(size), sink, unlocked, decoded, text);
             if (outcome == Outcome::error) {
-                return false;
+                return failed();
             }
             done = outcome == Outcome::done;
             if (!done) {
@@ -471,18 +507,35 @@ bool add_rows(PassObject* pass, const ArrowSchema* schema, const ArrowArray* arr
                 sink.reset();
             }
         }
-        if (!done && !add_fallback_results(fallback, text.get(), [&](PyObject* stem) { return sink.add_item(stem); })) {
-            return false;
+        if (!done) {
+            bool added = unlocked.locked([&] {
+                if (!text) {
+                    text = Ref::steal(PyUnicode_DecodeUTF8(bytes, static_cast<Py_ssize_t>(size), nullptr));
+                }
+                bool fine = text && add_fallback_results(fallback, text.get(),
+                                                         [&](PyObject* stem) { return sink.add_item(stem); });
+                text.reset();
+                return fine;
+            });
+            if (!added) {
+                return failed();
+            }
+        }
+        if (text) {
+            unlocked.locked([&] {
+                text.reset();
+                return true;
+            });
         }
         if (!column.add_row(true)) {
-            return false;
+            return failed();
         }
     }
     return true;
 }
 
 // Reads an ArrowArrayStream to its end, appending every array's rows.
-bool add_stream(PassObject* pass, ArrowArrayStream* stream, PyObject* fallback, bool analyse,
+bool add_stream(PassObject* pass, Worker& worker, ArrowArrayStream* stream, PyObject* fallback, bool analyse,
                 StemColumn& column) noexcept {
     ArrowSchema schema{};
     if (stream->get_schema(stream, &schema) != 0) {
@@ -503,7 +556,7 @@ bool add_stream(PassObject* pass, ArrowArrayStream* stream, PyObject* fallback, 
         if (array.release == nullptr) {
             break;  // its end
         }
-        fine = add_rows(pass, &schema, &array, fallback, analyse, column);
+        fine = add_rows(pass, worker, &schema, &array, fallback, analyse, column);
         array.release(&array);
     }
     if (schema.release != nullptr) {
@@ -552,6 +605,10 @@ PyObject* pass_arrow(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
         delete column;
         return nullptr;
     }
+    Lease worker(as_pass(self));
+    if (!worker) {
+        return nullptr;
+    }
     PyObject* source = args[0];
     bool fine = false;
     if (PyTuple_Check(source) && PyTuple_GET_SIZE(source) == 2) {
@@ -563,13 +620,13 @@ PyObject* pass_arrow(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
             PyErr_SetString(PyExc_ValueError, "the Arrow array was released already");
             array = nullptr;
         }
-        fine = array != nullptr && add_rows(as_pass(self), schema, array, args[1], analyse != 0, *column);
+        fine = array != nullptr && add_rows(as_pass(self), *worker, schema, array, args[1], analyse != 0, *column);
     } else if (PyCapsule_IsValid(source, "arrow_array_stream")) {
         auto* stream = static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(source, "arrow_array_stream"));
         if (stream->release == nullptr) {
             PyErr_SetString(PyExc_ValueError, "the Arrow stream was released already");
         } else {
-            fine = add_stream(as_pass(self), stream, args[1], analyse != 0, *column);
+            fine = add_stream(as_pass(self), *worker, stream, args[1], analyse != 0, *column);
             stream->release(stream);  // read to its end: a stream is read once
         }
     } else {

@@ -52,13 +52,13 @@ struct Rows {
     }
 };
 
-// A mark no entry of the pass's table holds yet, for one counting call.
-std::uint32_t new_mark(PassObject* pass) noexcept {
-    if (++pass->last_mark == 0) {
-        pass->table.clear_marks();
-        pass->last_mark = 1;
+// A mark no entry of the worker's table holds yet, for one counting call.
+std::uint32_t new_mark(Worker& worker) noexcept {
+    if (++worker.last_mark == 0) {
+        worker.table.clear_marks();
+        worker.last_mark = 1;
     }
-    return pass->last_mark;
+    return worker.last_mark;
 }
 
 // What a row builder knew, or learnt, of a feature that is the result of a
@@ -90,8 +90,8 @@ protected:
 // scikit-learn's vectorizers number them, unless the vocabulary is fixed.
 class CountRows final : public RowBuilder {
 public:
-    CountRows(PassObject* pass, PyObject* vocabulary, bool fixed) noexcept
-        : pass_(pass), vocabulary_(vocabulary), fixed_(fixed), mark_(new_mark(pass)) {}
+    CountRows(Worker& worker, PyObject* vocabulary, bool fixed) noexcept
+        : worker_(worker), vocabulary_(vocabulary), fixed_(fixed), mark_(new_mark(worker)) {}
 
     ~CountRows() { forget_added(); }
 
@@ -170,7 +170,7 @@ public:
             }
         }
         forget_added();
-        mark_ = new_mark(pass_);
+        mark_ = new_mark(worker_);
         return true;
     }
 
@@ -204,7 +204,7 @@ private:
         added_.clear();
     }
 
-    PassObject* pass_;
+    Worker& worker_;
     PyObject* vocabulary_;  // borrowed: the caller's dict
     bool fixed_;
     std::uint32_t mark_;
@@ -271,8 +271,8 @@ std::int32_t murmurhash3_32(const char* data, std::size_t length, std::uint32_t 
 // leaves them.
 class HashRows final : public RowBuilder {
 public:
-    HashRows(PassObject* pass, std::int64_t n_features, bool alternate_sign) noexcept
-        : n_features_(n_features), alternate_sign_(alternate_sign), mark_(new_mark(pass)) {}
+    HashRows(Worker& worker, std::int64_t n_features, bool alternate_sign) noexcept
+        : n_features_(n_features), alternate_sign_(alternate_sign), mark_(new_mark(worker)) {}
 
     bool add(PyObject* feature, Memo* memo) noexcept override {
         if (memo != nullptr && memo->known) {
@@ -341,48 +341,45 @@ private:
 // originals kept where the pass keeps them, as the analyzer's call gives them.
 class FeatureSink final : public WordSink {
 public:
-    FeatureSink(PassObject* pass, RowBuilder& rows) noexcept : pass_(pass), rows_(rows) {}
+    FeatureSink(PassObject* pass, Worker& worker, RowBuilder& rows) noexcept
+        : pass_(pass), worker_(worker), rows_(rows) {}
 
     bool add(Py_ssize_t, Py_ssize_t, const KeyBuffer& key) noexcept override {
         if (key.size() > INT_MAX) {
             too_long_ = true;  // libstemmer takes no longer word; the pure-Python path says so
             return false;
         }
-        Ref made;
-        bool stop = false;
-        WordEntry* entry = nullptr;
-        PyObject* result = result_of(pass_, key, made, stop, &entry);
+        std::int64_t at = entry_now(pass_, worker_, key);
+        PyObject* result = at < 0 ? nullptr : value_of(pass_, worker_, at);
         if (result == nullptr) {
             return false;
         }
-        // Held: a signal handler, the vocabulary's look-up or folding may run
-        // Python code that uses this pass and changes its table. For the
-        // same reason the entry is read now, and found again to be written.
-        Ref stem = Ref::borrow(result);
+        // The vocabulary's look-up and a signal handler run Python code, which
+        // cannot reach this worker (a call it makes leases another): the
+        // entry and its result stay as they are until the next word.
+        WordEntry& entry = worker_.table.entries[at];
         Memo memo;
-        Memo* known = nullptr;
-        if (entry != nullptr) {
-            known = &memo;
-            if (entry->mark == rows_.mark()) {
-                memo.known = true;
-                memo.bits = entry->column;
-            }
+        if (entry.mark == rows_.mark()) {
+            memo.known = true;
+            memo.bits = entry.column;
         }
-        entry = nullptr;
         if (++words_ % davuzod::items_between_signal_checks == 0 && PyErr_CheckSignals() < 0) {
             return false;
         }
-        if (stop) {
+        if (entry.stop) {
             return true;
         }
-        if (!rows_.add(stem.get(), known)) {
+        if (!rows_.add(result, &memo)) {
             return false;
         }
         if (memo.learnt) {
-            keep(key, stem.get(), memo.bits);
+            WordEntry& learnt = worker_.table.entries[at];
+            learnt.mark = rows_.mark();
+            learnt.column = memo.bits;
         }
         Ref original;
-        int kept = original_of(pass_, key, stem.get(), original);
+        const WordEntry& word = worker_.table.entries[at];
+        int kept = original_of(pass_, word.key_data(), word.key_length, result, original);
         return kept == 0 || (kept == 1 && rows_.add(original.get(), nullptr));
     }
 
@@ -391,16 +388,8 @@ public:
     void reset() noexcept { too_long_ = false; }
 
 private:
-    // The entry of `key`, if it still gives `stem`, keeps `bits` under the call's mark.
-    void keep(const KeyBuffer& key, PyObject* stem, std::uint32_t bits) noexcept {
-        WordEntry* entry = pass_->table.find(key.data(), key.size(), hash_word(key.data(), key.size()));
-        if (entry != nullptr && entry->value == stem) {
-            entry->mark = rows_.mark();
-            entry->column = bits;
-        }
-    }
-
     PassObject* pass_;
+    Worker& worker_;
     RowBuilder& rows_;
     bool too_long_ = false;
     Py_ssize_t words_ = 0;
@@ -408,13 +397,13 @@ private:
 
 // A row for each document: scanned by the pass where `analyse` and it can,
 // else the features `fallback(document)` gives (a list of str).
-PyObject* fill_rows(PassObject* self, PyObject* documents, PyObject* fallback, bool analyse,
+PyObject* fill_rows(PassObject* self, Worker& worker, PyObject* documents, PyObject* fallback, bool analyse,
                     RowBuilder& rows) noexcept {
     Ref iterator = Ref::steal(PyObject_GetIter(documents));
     if (!iterator) {
         return nullptr;
     }
-    FeatureSink sink(self, rows);
+    FeatureSink sink(self, worker, rows);
     while (Ref document = Ref::steal(PyIter_Next(iterator.get()))) {
         bool done = false;
         if (analyse && PyUnicode_CheckExact(document.get())) {
@@ -467,11 +456,15 @@ PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
         }
         return nullptr;
     }
-    CountRows rows(as_pass(self), args[1], fixed);
+    Lease worker(as_pass(self));
+    if (!worker) {
+        return nullptr;
+    }
+    CountRows rows(*worker, args[1], fixed);
     if (!rows.start()) {
         return nullptr;
     }
-    return fill_rows(as_pass(self), args[0], args[3], analyse, rows);
+    return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
 }
 
 const char pass_hash_count_doc[] =
@@ -498,11 +491,15 @@ PyObject* pass_hash_count(PyObject* self, PyObject* const* args, Py_ssize_t narg
         PyErr_Format(PyExc_ValueError, "n_features must be at least 1, not %zd", n_features);
         return nullptr;
     }
-    HashRows rows(as_pass(self), n_features, alternate_sign);
+    Lease worker(as_pass(self));
+    if (!worker) {
+        return nullptr;
+    }
+    HashRows rows(*worker, n_features, alternate_sign);
     if (!rows.start()) {
         return nullptr;
     }
-    return fill_rows(as_pass(self), args[0], args[3], analyse, rows);
+    return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
 }
 
 }  // namespace lexvale

@@ -6,42 +6,109 @@
 
 #include <cstdint>
 
+#include "../binding/buffer.h"
 #include "../binding/ref.h"
+#include "../binding/unlocked.h"
 #include "scan.h"
 #include "word_table.h"
 
 namespace lexvale {
 
+// What one call works with: a stemmer and a table of its own. Calls in
+// several threads, each with the interpreter's lock released while it scans
+// and stems, share nothing but the pass's settings. A pass keeps the workers
+// of calls that ended for the next ones: one thread at a time always gets
+// the same one back, with the stems it remembers; threads that call at once
+// each warm their own.
+struct Worker {
+    sb_stemmer* stemmer;  // owned
+    WordTable table;      // owns its keys and values
+    davuzod::Buffer<PyObject*> buried;  // strong: values the table forgot while the lock was released
+    std::uint32_t last_mark;  // the mark of the last counting call (WordEntry::mark)
+    Worker* next_idle;
+
+    // Releases what `buried` holds; the interpreter's lock is held.
+    void bury() noexcept;
+};
+
 struct PassObject {
     PyObject_HEAD
-    sb_stemmer* stemmer;     // owned
-    WordTable table;         // owns its keys and values
+    Worker* idle;            // owned: the workers of no running call, the last one to end first
+    PyObject* entries;       // strong: the settings' words, prepared word -> (result, whether a stop word)
+    char* algorithm;         // PyMem_Raw-owned: libstemmer's name, for the workers' stemmers
     Preparing how;
     PyObject* form;          // strong: "NFC" or "NFKC", or None
     PyObject* is_normalized; // strong: unicodedata.is_normalized
     PyObject* fold;          // strong: stem -> folded stem, or None
     PyObject* token;         // strong: lexvale.Token, a tuple subclass
+    Py_ssize_t bound;        // the stems each worker's table remembers
+    bool folds;              // fold is not None
     bool keep_original;      // a word prepared follows its stem where they differ
-    std::uint32_t last_mark; // the mark of the last counting call (WordEntry::mark)
 };
 
 inline PassObject* as_pass(PyObject* self) noexcept {
     return reinterpret_cast<PassObject*>(self);
 }
 
-// The result for a prepared word: the table's, or libstemmer's (folded,
-// and remembered if the table remembers). A borrowed reference to the
-// table's value, or a new one in `made`; null with an error set.
-// `stop` tells whether the word is a stop word; `entry`, where given, is set
-// to the table's entry on a hit (else null), good until Python code runs.
-PyObject* result_of(PassObject* self, const KeyBuffer& key, davuzod::Ref& made, bool& stop,
-                    WordEntry** entry = nullptr) noexcept;
+// A worker for the length of one call: taken from the pass's idle ones or
+// made, and given back. Made and ended with the interpreter's lock held.
+class Lease {
+public:
+    explicit Lease(PassObject* pass) noexcept;  // no worker (false) with an error set when one cannot be made
+    Lease(const Lease&) = delete;
+    Lease& operator=(const Lease&) = delete;
+    ~Lease();
+
+    explicit operator bool() const noexcept { return worker_ != nullptr; }
+    Worker& operator*() const noexcept { return *worker_; }
+    Worker* operator->() const noexcept { return worker_; }
+
+private:
+    PassObject* pass_;
+    Worker* worker_;
+};
+
+// The index of the table's entry for a prepared word: found, or stemmed and
+// added. Needs no lock. When the table is full, `make_room()` is called
+// first: it forgets words (Worker::table.forget) once the caller holds no
+// index it still needs. -1 when memory runs out or make_room fails.
+template <typename MakeRoom>
+std::int64_t entry_of(PassObject* pass, Worker& worker, const KeyBuffer& key, MakeRoom make_room) noexcept;
+
+std::int64_t stem_word(PassObject* pass, Worker& worker, const KeyBuffer& key, Py_hash_t hash) noexcept;
+
+template <typename MakeRoom>
+std::int64_t entry_of(PassObject* pass, Worker& worker, const KeyBuffer& key, MakeRoom make_room) noexcept {
+    Py_hash_t hash = hash_word(key.data(), key.size());
+    std::int64_t found = worker.table.find(key.data(), key.size(), hash);
+    if (found >= 0) {
+        return found;
+    }
+    if (worker.table.full() && !make_room()) {
+        return -1;
+    }
+    return stem_word(pass, worker, key, hash);
+}
+
+// A worker for `pass` with the settings' words in its table, or null with an
+// error set; the lock is held. delete_worker() ends one.
+Worker* new_worker(PassObject* pass) noexcept;
+void delete_worker(Worker* worker) noexcept;
+
+// entry_of for a caller that holds the lock and keeps no index between words.
+std::int64_t entry_now(PassObject* pass, Worker& worker, const KeyBuffer& key) noexcept;
+
+// The result of entry `at` as a str (borrowed: the entry owns it), made now
+// if it was not yet, and the entry's bytes made final. Null with an error
+// set. The lock is held; folding runs Python code, which cannot reach this
+// worker (a call it makes leases another), so indices stay good.
+PyObject* value_of(PassObject* pass, Worker& worker, std::int64_t at) noexcept;
 
 // The word prepared, as it is kept beside its `stem` (folded as the stems
 // are): 1 with it in `original` where the pass keeps originals and it is not
 // the stem, 0 where there is none to keep, -1 with an error set. Folding is
 // Python code: the caller holds `stem`.
-int original_of(PassObject* self, const KeyBuffer& key, PyObject* stem, davuzod::Ref& original) noexcept;
+int original_of(PassObject* self, const char* key, Py_ssize_t length, PyObject* stem, davuzod::Ref& original) noexcept;
 
 // What takes the words of a text: each word's place and prepared key.
 class WordSink {
@@ -85,6 +152,18 @@ bool add_fallback_results(PyObject* fallback, PyObject* text, Add add) noexcept 
 // Runs the words of `text` (an exact str) through `sink`: done; python when
 // the text is for the pure-Python path (the sink then holds a part of it, to
 // be dropped); or error, with an exception set.
-Outcome scan_text(PassObject* self, PyObject* text, WordSink& sink) noexcept;
+// With `unlocked` released, the scan runs without the interpreter's lock,
+// which the checks that need Python take for themselves, and so does the
+// sink's add(). The lock is as it was when this returns; an error found
+// without it may have no exception set: memory ran out.
+Outcome scan_text(PassObject* self, PyObject* text, WordSink& sink, davuzod::Unlocked* unlocked = nullptr) noexcept;
+
+// scan_text for a text given as UTF-8 bytes, which makes no str unless it
+// must: ASCII is scanned as it is, other text decoded into `decoded` (a
+// buffer the caller keeps from one text to the next). Bytes that are not
+// UTF-8 raise the interpreter's UnicodeDecodeError. `text` is left holding
+// the str where one was made. The lock is as for scan_text.
+Outcome scan_utf8(PassObject* self, const char* bytes, Py_ssize_t size, WordSink& sink, davuzod::Unlocked& unlocked,
+                  davuzod::Buffer<Py_UCS4>& decoded, davuzod::Ref& text) noexcept;
 
 }  // namespace lexvale

@@ -18,65 +18,6 @@ namespace lexvale {
 
 using davuzod::Ref;
 
-// ---- stems
-
-PyObject* result_of(PassObject* self, const KeyBuffer& key, Ref& made, bool& stop, WordEntry** found) noexcept {
-    Py_hash_t hash = hash_word(key.data(), key.size());
-    if (WordEntry* entry = self->table.find(key.data(), key.size(), hash)) {
-        stop = entry->stop;
-        if (found != nullptr) {
-            *found = entry;
-        }
-        return entry->value;
-    }
-    if (found != nullptr) {
-        *found = nullptr;
-    }
-    stop = false;
-    const sb_symbol* stem = sb_stemmer_stem(self->stemmer, reinterpret_cast<const sb_symbol*>(key.data()),
-                                            static_cast<int>(key.size()));
-    if (stem == nullptr) {
-        PyErr_NoMemory();
-        return nullptr;
-    }
-    made = Ref::steal(PyUnicode_DecodeUTF8(reinterpret_cast<const char*>(stem), sb_stemmer_length(self->stemmer),
-                                           nullptr));
-    if (!made) {
-        return nullptr;
-    }
-    if (self->fold != Py_None) {
-        // Python code: another thread may use this pass meanwhile, so the
-        // table is looked at afresh afterwards.
-        made = Ref::steal(PyObject_CallOneArg(self->fold, made.get()));
-        if (!made) {
-            return nullptr;
-        }
-    }
-    if (self->table.remembers() && self->table.find(key.data(), key.size(), hash) == nullptr &&
-        !self->table.insert(key.data(), key.size(), hash, made.get(), false, false)) {
-        return nullptr;
-    }
-    return made.get();
-}
-
-int original_of(PassObject* self, const KeyBuffer& key, PyObject* stem, Ref& original) noexcept {
-    if (!self->keep_original || PyUnicode_EqualToUTF8AndSize(stem, key.data(), key.size())) {
-        return 0;
-    }
-    original = Ref::steal(PyUnicode_DecodeUTF8(key.data(), key.size(), nullptr));
-    if (original && self->fold != Py_None) {
-        original = Ref::steal(PyObject_CallOneArg(self->fold, original.get()));
-    }
-    if (!original) {
-        return -1;
-    }
-    int same = PyUnicode_Compare(original.get(), stem);
-    if (same == -1 && PyErr_Occurred()) {
-        return -1;
-    }
-    return same == 0 ? 0 : 1;
-}
-
 namespace {
 
 // A Token(stem, start, end, word, position) of `text`, made as the Token
@@ -108,21 +49,19 @@ Ref make_token(PassObject* self, PyObject* text, PyObject* stem, Py_ssize_t star
 }
 
 // Collects a text's stems (or tokens) into a list made for at most `most`
-// words, so that a long text's list is never copied to grow. Its length is
-// always the part filled, so that an error releases only what was made.
-// Each word, stop words included, takes the next position.
+// words, so that a long text's list is never copied to grow. Each word, stop
+// words included, takes the next position. Words are added with the lock
+// released where `unlocked` says so: they wait as entries of the worker's
+// table until the next flush(), which takes the lock to make their items,
+// every few thousand words (and looks for a signal then) or before the table
+// forgets words.
 class Collector {
 public:
-    Collector(PassObject* self, PyObject* text, bool tokens, bool drop_stop, Py_ssize_t most) noexcept
-        : self_(self), text_(text), tokens_(tokens), drop_stop_(drop_stop),
-          most_(self->keep_original ? 2 * most : most) {
-        list_ = Ref::steal(PyList_New(most_));
-        if (list_) {
-            Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), 0);
-        }
-    }
+    Collector(PassObject* self, Worker& worker, PyObject* text, bool tokens, davuzod::Unlocked* unlocked) noexcept
+        : self_(self), worker_(worker), text_(text), tokens_(tokens), unlocked_(unlocked) {}
 
-    bool ok() const noexcept { return bool(list_); }
+    // The most words the text can hold: the list is made for that many in the first flush.
+    void expect(Py_ssize_t most) noexcept { most_ = self_->keep_original ? 2 * most : most; }
 
     bool add(Py_ssize_t start, Py_ssize_t end, const KeyBuffer& key) noexcept {
         if (key.size() > INT_MAX) {
@@ -130,50 +69,90 @@ public:
             too_long_ = true;
             return false;
         }
-        Ref made;
-        bool stop = false;
-        PyObject* result = result_of(self_, key, made, stop);
-        if (result == nullptr) {
+        std::int64_t at = entry_of(self_, worker_, key, [this] {
+            return flush() && worker_.table.forget(worker_.buried);
+        });
+        if (at < 0) {
             return false;
         }
-        Py_ssize_t position = words_;
-        if (++words_ % davuzod::items_between_signal_checks == 0) {
-            // The result is held first: a handler may use this pass too.
-            Ref held = Ref::borrow(result);
-            if (PyErr_CheckSignals() < 0) {
-                return false;
-            }
-            made = std::move(held);
-            result = made.get();
-        }
-        if (stop && drop_stop_) {
-            return true;
-        }
-        Ref item = tokens_ ? make_token(self_, text_, result, start, end, position) : Ref::borrow(result);
-        if (!item) {
+        Py_ssize_t position = words_++;
+        if (!worker_.table.entries[at].stop && !pending_.push_back({at, start, end, position})) {
             return false;
         }
-        if (!self_->keep_original) {
-            return put(std::move(item));
+        return words_ % davuzod::items_between_signal_checks != 0 || flush();
+    }
+
+    // Makes the items of the words added since the last flush, and looks for
+    // a signal, with the lock held (taken for it if it was released). False
+    // with an error set.
+    bool flush() noexcept {
+        bool released = unlocked_ != nullptr && unlocked_->released();
+        if (released) {
+            unlocked_->hold();
         }
-        // The original is made by Python code (folding), which may use this pass: the stem is held first.
-        Ref stem = Ref::borrow(result);
-        if (!put(std::move(item))) {
-            return false;
+        bool fine = put_pending() && PyErr_CheckSignals() >= 0;
+        worker_.bury();
+        if (released) {
+            unlocked_->release();
         }
-        Ref original;
-        int kept = original_of(self_, key, stem.get(), original);
-        if (kept <= 0) {
-            return kept == 0;
-        }
-        Ref token = tokens_ ? make_token(self_, text_, original.get(), start, end, position) : std::move(original);
-        return token && put(std::move(token));
+        return fine;
     }
 
     // The position the next word takes.
     Py_ssize_t position() const noexcept { return words_; }
 
     bool too_long() const noexcept { return too_long_; }
+
+    // The list, all words made; the lock is held.
+    Ref take() noexcept {
+        if (!flush() || !make_list()) {
+            return {};
+        }
+        return std::move(list_);
+    }
+
+    // Items made or waiting.
+    Py_ssize_t size() const noexcept {
+        return (list_ ? PyList_GET_SIZE(list_.get()) : 0) + static_cast<Py_ssize_t>(pending_.size());
+    }
+
+    // Drops what was added after the first `kept` items (a line given back
+    // to the pure-Python path) and the positions they took, and forgets a
+    // word too long to stem.
+    void truncate(Py_ssize_t kept, Py_ssize_t position) noexcept {
+        words_ = position;
+        too_long_ = false;
+        Py_ssize_t made = list_ ? PyList_GET_SIZE(list_.get()) : 0;
+        if (kept >= made) {
+            pending_.resize(static_cast<std::size_t>(kept - made));
+            return;
+        }
+        pending_.clear();
+        Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), kept);
+        for (Py_ssize_t i = kept; i < made; ++i) {
+            Ref dropped = Ref::steal(PyList_GET_ITEM(list_.get(), i));
+        }
+    }
+
+private:
+    struct Pending {
+        std::int64_t entry;
+        Py_ssize_t start;
+        Py_ssize_t end;
+        Py_ssize_t position;
+    };
+
+    // Its length is always the part filled, so that an error releases only what was made.
+    bool make_list() noexcept {
+        if (!list_) {
+            list_ = Ref::steal(PyList_New(most_));
+            if (!list_) {
+                return false;
+            }
+            Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), 0);
+        }
+        return true;
+    }
 
     bool put(Ref item) noexcept {
         Py_ssize_t filled = PyList_GET_SIZE(list_.get());
@@ -184,32 +163,56 @@ public:
         Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), filled + 1);
         return true;
     }
-    Ref take() noexcept { return std::move(list_); }
 
-    Py_ssize_t size() const noexcept { return PyList_GET_SIZE(list_.get()); }
-
-    // Drops what was put after the first `kept` items (a line given back to
-    // the pure-Python path) and the positions they took, and forgets a word
-    // too long to stem.
-    void truncate(Py_ssize_t kept, Py_ssize_t position) noexcept {
-        words_ = position;
-        Py_ssize_t filled = size();
-        Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), kept);
-        for (Py_ssize_t i = kept; i < filled; ++i) {
-            Ref dropped = Ref::steal(PyList_GET_ITEM(list_.get(), i));
+    bool put_pending() noexcept {
+        if (pending_.empty()) {
+            return true;
         }
-        too_long_ = false;
+        if (!make_list()) {
+            return false;
+        }
+        for (const Pending& word : pending_) {
+            // Owned by the entry, which no Python code can take from this worker.
+            PyObject* stem = value_of(self_, worker_, word.entry);
+            if (stem == nullptr) {
+                return false;
+            }
+            Ref item = tokens_ ? make_token(self_, text_, stem, word.start, word.end, word.position)
+                               : Ref::borrow(stem);
+            if (!item || !put(std::move(item))) {
+                return false;
+            }
+            if (!self_->keep_original) {
+                continue;
+            }
+            const WordEntry& entry = worker_.table.entries[word.entry];
+            Ref original;
+            int kept = original_of(self_, entry.key_data(), entry.key_length, stem, original);
+            if (kept < 0) {
+                return false;
+            }
+            if (kept == 1) {
+                Ref token = tokens_ ? make_token(self_, text_, original.get(), word.start, word.end, word.position)
+                                    : std::move(original);
+                if (!token || !put(std::move(token))) {
+                    return false;
+                }
+            }
+        }
+        pending_.clear();
+        return true;
     }
 
-private:
     PassObject* self_;
+    Worker& worker_;
     PyObject* text_;
     bool tokens_;
-    bool drop_stop_;
+    davuzod::Unlocked* unlocked_;
     bool too_long_ = false;
     Py_ssize_t words_ = 0;
+    Py_ssize_t most_ = 0;
+    davuzod::Buffer<Pending> pending_;
     Ref list_;
-    Py_ssize_t most_;
 };
 
 // ---- running text
@@ -235,12 +238,22 @@ int confirm_word(PassObject* self, const KeyBuffer& key) noexcept {
     return confirm_normal(self, word.get());
 }
 
-// Both checks a word of running text may need: text[start:end] in the normal
+// A str of the characters data[0:length].
+template <typename Char>
+Ref str_of(const Char* data, Py_ssize_t length) noexcept {
+    constexpr int kind = sizeof(Char) == 1 ? PyUnicode_1BYTE_KIND : sizeof(Char) == 2 ? PyUnicode_2BYTE_KIND
+                                                                                      : PyUnicode_4BYTE_KIND;
+    return Ref::steal(PyUnicode_FromKindAndData(kind, data, length));
+}
+
+// Both checks a word of running text may need: data[start:end] in the normal
 // form as written (KeyBuffer::span_unsure), and after lower-casing
 // (KeyBuffer::unsure). 1, 0 or -1 as for confirm_word.
-int confirm_text_word(PassObject* self, PyObject* text, Py_ssize_t start, Py_ssize_t end, const KeyBuffer& key) noexcept {
+template <typename Char>
+int confirm_text_word(PassObject* self, const Char* data, Py_ssize_t start, Py_ssize_t end,
+                      const KeyBuffer& key) noexcept {
     if (key.span_unsure()) {
-        Ref span = Ref::steal(PyUnicode_Substring(text, start, end));
+        Ref span = str_of(data + start, end - start);
         int normal = span ? confirm_normal(self, span.get()) : -1;
         if (normal <= 0) {
             return normal;
@@ -252,17 +265,23 @@ int confirm_text_word(PassObject* self, PyObject* text, Py_ssize_t start, Py_ssi
 // Runs the words of `text` through `sink` (whose add() takes each word's
 // place and prepared key, and whose too_long() tells why it refused one):
 // done, python when the text is for the pure-Python path (the sink then
-// holds a part of it, to be dropped), or error with an exception set.
+// holds a part of it, to be dropped), or error with an exception set. With
+// `unlocked` released, the scan runs without the lock, which the checks that
+// need Python take for themselves; it is as it was when this returns, and an
+// error found without it may have no exception set: memory ran out.
+// `text` is data's str, or null where there is none (it is made if a check
+// needs it).
 template <typename Char, typename Sink>
 Outcome scan_into(PassObject* self, PyObject* text, const Char* data, Py_ssize_t length, bool prepare_now,
-                  Sink& sink) noexcept {
+                  Sink& sink, davuzod::Unlocked* unlocked) noexcept {
     KeyBuffer key;
     bool confirm = false;
     bool not_normal = false;  // a word marked unsure was not in the normal form
     Scan scan = scan_words(data, length, self->how, prepare_now, key, confirm,
                            [&](Py_ssize_t start, Py_ssize_t end, const KeyBuffer& word) {
                                if (word.unsure() || word.span_unsure()) {
-                                   int normal = confirm_text_word(self, text, start, end, word);
+                                   auto confirm_now = [&] { return confirm_text_word(self, data, start, end, word); };
+                                   int normal = unlocked != nullptr ? unlocked->locked(confirm_now) : confirm_now();
                                    if (normal <= 0) {
                                        not_normal = normal == 0;
                                        return false;
@@ -278,7 +297,11 @@ Outcome scan_into(PassObject* self, PyObject* text, const Char* data, Py_ssize_t
     }
     if (confirm) {
         // The words stand only if the text was in the normal form already.
-        int normal = confirm_normal(self, text);
+        auto confirm_now = [&] {
+            Ref made = text == nullptr ? str_of(data, length) : Ref::borrow(text);
+            return made ? confirm_normal(self, made.get()) : -1;
+        };
+        int normal = unlocked != nullptr ? unlocked->locked(confirm_now) : confirm_now();
         if (normal <= 0) {
             return normal == 0 ? Outcome::python : Outcome::error;
         }
@@ -292,15 +315,22 @@ PyObject* analyse_text(PassObject* self, PyObject* text, const Char* data, Py_ss
     if (!prepare_now && has_surrogate(data, length)) {
         Py_RETURN_NONE;
     }
-    Collector collector(self, text, mode == Mode::tokens, true, most_words(data, length));
-    if (!collector.ok()) {
+    Lease worker(self);
+    if (!worker) {
         return nullptr;
     }
-    switch (scan_into(self, text, data, length, prepare_now, collector)) {
+    // Declared in this order: the lock is held again before the list and the worker go.
+    davuzod::Unlocked unlocked(false);
+    Collector collector(self, *worker, text, mode == Mode::tokens, &unlocked);
+    unlocked.release();
+    collector.expect(most_words(data, length));
+    Outcome outcome = scan_into(self, text, data, length, prepare_now, collector, &unlocked);
+    unlocked.hold();
+    switch (outcome) {
     case Outcome::python:
         Py_RETURN_NONE;
     case Outcome::error:
-        return nullptr;
+        return PyErr_Occurred() ? nullptr : PyErr_NoMemory();
     default:
         return collector.take().release();
     }
@@ -313,11 +343,16 @@ PyObject* analyse_text(PassObject* self, PyObject* text, const Char* data, Py_ss
 // step of the chain crosses.
 template <typename Char>
 PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_ssize_t length, bool tokens) noexcept {
-    Collector collector(self, text, tokens, true, most_words(data, length));
+    Lease worker(self);
     Ref holes = Ref::steal(PyList_New(0));
-    if (!collector.ok() || !holes) {
+    if (!worker || !holes) {
         return nullptr;
     }
+    // Declared in this order: the lock is held again before the list and the worker go.
+    davuzod::Unlocked unlocked(false);
+    Collector collector(self, *worker, text, tokens, &unlocked);
+    unlocked.release();
+    collector.expect(most_words(data, length));
     KeyBuffer key;
     for (Py_ssize_t start = 0;;) {
         const Char* newline = std::find(data + start, data + length, Char('\n'));
@@ -329,8 +364,10 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         Scan scan = scan_words(data + start, end - start, self->how, true, key, confirm,
                                [&](Py_ssize_t word_start, Py_ssize_t word_end, const KeyBuffer& word) {
                                    if (word.unsure() || word.span_unsure()) {
-                                       int normal =
-                                           confirm_text_word(self, text, start + word_start, start + word_end, word);
+                                       int normal = unlocked.locked([&] {
+                                           return confirm_text_word(self, data, start + word_start, start + word_end,
+                                                                    word);
+                                       });
                                        if (normal <= 0) {
                                            not_normal = normal == 0;
                                            return false;
@@ -339,23 +376,32 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
                                    return collector.add(start + word_start, start + word_end, word);
                                });
         if (scan == Scan::error && !collector.too_long() && !not_normal) {
+            unlocked.hold();
+            if (!PyErr_Occurred()) {
+                PyErr_NoMemory();  // ran out where no lock was held to say so
+            }
             return nullptr;
         }
         bool hole = scan != Scan::done;
         if (!hole && confirm) {
-            Ref line = Ref::steal(PyUnicode_Substring(text, start, end));
-            int normal = line ? confirm_normal(self, line.get()) : -1;
+            int normal = unlocked.locked([&] {
+                Ref line = Ref::steal(PyUnicode_Substring(text, start, end));
+                return line ? confirm_normal(self, line.get()) : -1;
+            });
             if (normal < 0) {
+                unlocked.hold();
                 return nullptr;
             }
             hole = normal == 0;
         }
         if (hole) {
-            collector.truncate(kept, position);
-        }
-        if (hole) {
-            Ref entry = Ref::steal(Py_BuildValue("(nnnn)", collector.size(), start, end, position));
-            if (!entry || PyList_Append(holes.get(), entry.get()) < 0) {
+            bool added = unlocked.locked([&] {
+                collector.truncate(kept, position);
+                Ref entry = Ref::steal(Py_BuildValue("(nnnn)", collector.size(), start, end, position));
+                return entry && PyList_Append(holes.get(), entry.get()) == 0;
+            });
+            if (!added) {
+                unlocked.hold();
                 return nullptr;
             }
         }
@@ -364,23 +410,97 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         }
         start = end + 1;
     }
+    unlocked.hold();
     Ref results = collector.take();
-    return PyTuple_Pack(2, results.get(), holes.get());
+    return results ? PyTuple_Pack(2, results.get(), holes.get()) : nullptr;
 }
 
 }  // namespace
 
-Outcome scan_text(PassObject* self, PyObject* text, WordSink& sink) noexcept {
+Outcome scan_text(PassObject* self, PyObject* text, WordSink& sink, davuzod::Unlocked* unlocked) noexcept {
     Py_ssize_t length = PyUnicode_GET_LENGTH(text);
     void* data = PyUnicode_DATA(text);
     switch (PyUnicode_KIND(text)) {
     case PyUnicode_1BYTE_KIND:
-        return scan_into(self, text, static_cast<const Py_UCS1*>(data), length, true, sink);
+        return scan_into(self, text, static_cast<const Py_UCS1*>(data), length, true, sink, unlocked);
     case PyUnicode_2BYTE_KIND:
-        return scan_into(self, text, static_cast<const Py_UCS2*>(data), length, true, sink);
+        return scan_into(self, text, static_cast<const Py_UCS2*>(data), length, true, sink, unlocked);
     default:
-        return scan_into(self, text, static_cast<const Py_UCS4*>(data), length, true, sink);
+        return scan_into(self, text, static_cast<const Py_UCS4*>(data), length, true, sink, unlocked);
     }
+}
+
+namespace {
+
+// Decodes strict UTF-8 (as the interpreter's decoder takes it: no overlong
+// form, no surrogate, nothing past U+10FFFF) into `out`. False for bytes it
+// refuses, or when memory runs out (out_of_memory set).
+bool decode_utf8(const unsigned char* bytes, std::size_t size, davuzod::Buffer<Py_UCS4>& out,
+                 bool& out_of_memory) noexcept {
+    out.clear();
+    if (!out.reserve(size)) {
+        out_of_memory = true;
+        return false;
+    }
+    for (std::size_t i = 0; i < size;) {
+        unsigned char lead = bytes[i];
+        Py_UCS4 code = 0;
+        std::size_t follow = 0;
+        Py_UCS4 least = 0;
+        if (lead < 0x80) {
+            out.push_back(lead);  // within the room reserved: a code point takes a byte at least
+            ++i;
+            continue;
+        }
+        if (lead >= 0xC2 && lead <= 0xDF) {
+            code = lead & 0x1F, follow = 1, least = 0x80;
+        } else if (lead >= 0xE0 && lead <= 0xEF) {
+            code = lead & 0x0F, follow = 2, least = 0x800;
+        } else if (lead >= 0xF0 && lead <= 0xF4) {
+            code = lead & 0x07, follow = 3, least = 0x10000;
+        } else {
+            return false;
+        }
+        if (size - i <= follow) {
+            return false;
+        }
+        for (std::size_t k = 1; k <= follow; ++k) {
+            unsigned char next = bytes[i + k];
+            if ((next & 0xC0) != 0x80) {
+                return false;
+            }
+            code = (code << 6) | (next & 0x3F);
+        }
+        if (code < least || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF)) {
+            return false;
+        }
+        out.push_back(code);
+        i += follow + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+Outcome scan_utf8(PassObject* self, const char* bytes, Py_ssize_t size, WordSink& sink, davuzod::Unlocked& unlocked,
+                  davuzod::Buffer<Py_UCS4>& decoded, Ref& text) noexcept {
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes);
+    if (std::all_of(data, data + size, [](unsigned char byte) { return byte < 0x80; })) {
+        return scan_into(self, nullptr, static_cast<const Py_UCS1*>(data), size, true, sink, &unlocked);
+    }
+    bool out_of_memory = false;
+    if (decode_utf8(data, static_cast<std::size_t>(size), decoded, out_of_memory)) {
+        return scan_into(self, nullptr, static_cast<const Py_UCS4*>(decoded.data()),
+                         static_cast<Py_ssize_t>(decoded.size()), true, sink, &unlocked);
+    }
+    if (out_of_memory) {
+        return Outcome::error;
+    }
+    // The interpreter's decoder says what is wrong, as it would for the str.
+    return unlocked.locked([&] {
+        text = Ref::steal(PyUnicode_DecodeUTF8(bytes, size, nullptr));
+        return text ? scan_text(self, text.get(), sink, &unlocked) : Outcome::error;
+    });
 }
 
 namespace {
@@ -450,6 +570,10 @@ PyObject* analyse_words(PassObject* self, PyObject* words, bool prepare_now) noe
         return nullptr;
     }
     Py_ssize_t count = PyList_GET_SIZE(words);
+    Lease worker(self);
+    if (!worker) {
+        return nullptr;
+    }
     Ref results = Ref::steal(PyList_New(count));
     if (!results) {
         return nullptr;
@@ -525,9 +649,8 @@ PyObject* analyse_words(PassObject* self, PyObject* words, bool prepare_now) noe
         if (!fine || key.size() > INT_MAX) {
             Py_RETURN_NONE;
         }
-        Ref made;
-        bool stop = false;
-        PyObject* result = result_of(self, key, made, stop);
+        std::int64_t at = entry_now(self, *worker, key);
+        PyObject* result = at < 0 ? nullptr : value_of(self, *worker, at);
         if (result == nullptr) {
             return nullptr;
         }
@@ -556,6 +679,7 @@ int pass_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
     Py_VISIT(as_pass(self)->is_normalized);
     Py_VISIT(as_pass(self)->fold);
     Py_VISIT(as_pass(self)->token);
+    Py_VISIT(as_pass(self)->entries);
     return 0;
 }
 
@@ -564,6 +688,7 @@ int pass_clear(PyObject* self) noexcept {
     Py_CLEAR(as_pass(self)->is_normalized);
     Py_CLEAR(as_pass(self)->fold);
     Py_CLEAR(as_pass(self)->token);
+    Py_CLEAR(as_pass(self)->entries);
     return 0;
 }
 
@@ -571,10 +696,11 @@ void pass_dealloc(PyObject* self) noexcept {
     PyObject_GC_UnTrack(self);
     pass_clear(self);
     PassObject* pass = as_pass(self);
-    pass->table.clear();
-    if (pass->stemmer != nullptr) {
-        sb_stemmer_delete(std::exchange(pass->stemmer, nullptr));
+    while (Worker* worker = pass->idle) {
+        pass->idle = worker->next_idle;
+        delete_worker(worker);
     }
+    PyMem_RawFree(std::exchange(pass->algorithm, nullptr));
     PyTypeObject* type = Py_TYPE(self);
     type->tp_free(self);
     Py_DECREF(type);
@@ -638,16 +764,22 @@ PyObject* pass_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
         return nullptr;
     }
     PassObject* pass = as_pass(self.get());
-    pass->stemmer = sb_stemmer_new(algorithm, "UTF_8");
-    if (pass->stemmer == nullptr) {
-        PyErr_Format(PyExc_KeyError, "libstemmer has no algorithm %s", algorithm);
-        return nullptr;
+    std::size_t name_size = std::strlen(algorithm) + 1;
+    pass->algorithm = static_cast<char*>(PyMem_RawMalloc(name_size));
+    if (pass->algorithm == nullptr) {
+        return PyErr_NoMemory();
     }
+    std::memcpy(pass->algorithm, algorithm, name_size);
     pass->form = Py_NewRef(form);
     pass->is_normalized = Py_NewRef(is_normalized);
     pass->fold = Py_NewRef(fold);
+    pass->folds = fold != Py_None;
     pass->token = Py_NewRef(token);
-    pass->table.bound = cache_size;
+    pass->entries = PyDict_Copy(entries);
+    if (pass->entries == nullptr) {
+        return nullptr;
+    }
+    pass->bound = cache_size;
     pass->keep_original = keep_original != 0;
     Preparing& how = pass->how;
     how.lowercase = lowercase != 0;
@@ -660,29 +792,10 @@ PyObject* pass_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
         !code_set_from(mutated_vowels, "mutated_vowels", how.mutated_vowels)) {
         return nullptr;
     }
-    // The settings' words: prepared word -> (result, whether a stop word).
-    PyObject* word = nullptr;
-    PyObject* entry = nullptr;
-    Py_ssize_t position = 0;
-    while (PyDict_Next(entries, &position, &word, &entry)) {
-        PyObject* result = nullptr;
-        int stop = 0;
-        if (!PyUnicode_Check(word) || !PyArg_ParseTuple(entry, "Up:entry", &result, &stop)) {
-            if (!PyErr_Occurred()) {
-                PyErr_SetString(PyExc_TypeError, "entries must map a str to (str, bool)");
-            }
-            return nullptr;
-        }
-        Py_ssize_t size = 0;
-        const char* bytes = PyUnicode_AsUTF8AndSize(word, &size);
-        if (bytes == nullptr) {
-            return nullptr;
-        }
-        Py_hash_t hash = hash_word(bytes, size);
-        if (pass->table.find(bytes, size, hash) == nullptr &&
-            !pass->table.insert(bytes, size, hash, result, stop != 0, true)) {
-            return nullptr;
-        }
+    // The first worker, made now: an unknown algorithm or a bad entry is refused here.
+    pass->idle = new_worker(pass);
+    if (pass->idle == nullptr) {
+        return nullptr;
     }
     return self.release();
 }

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 
+#include "../binding/buffer.h"
 #include "unicode_tables.h"
 
 namespace lexvale {
@@ -48,7 +49,7 @@ public:
     KeyBuffer& operator=(const KeyBuffer&) = delete;
     ~KeyBuffer() {
         if (data_ != inline_) {
-            PyMem_Free(data_);
+            PyMem_RawFree(data_);
         }
     }
 
@@ -110,9 +111,9 @@ public:
 private:
     bool grow() noexcept {
         std::size_t capacity = 2 * capacity_;
-        char* bigger = static_cast<char*>(data_ == inline_ ? PyMem_Malloc(capacity) : PyMem_Realloc(data_, capacity));
+        char* bigger = static_cast<char*>(data_ == inline_ ? PyMem_RawMalloc(capacity) : PyMem_RawRealloc(data_, capacity));
         if (bigger == nullptr) {
-            PyErr_NoMemory();
+            davuzod::report_no_memory();
             return false;
         }
         if (data_ == inline_) {

@@ -10,50 +10,35 @@ namespace lexvale {
 namespace {
 
 constexpr std::size_t smallest_capacity = 64;
+constexpr std::uint64_t index_bits = 0xFFFFFFFFu;
 
-std::size_t slot_of(Py_hash_t hash, std::size_t capacity) noexcept {
-    return static_cast<std::size_t>(hash) & (capacity - 1);
+std::uint64_t tag_of(Py_hash_t hash) noexcept {
+    return static_cast<std::uint64_t>(hash) & ~index_bits;
 }
 
-void release_entry(WordEntry& entry) noexcept {
-    if (entry.length > inline_key_size) {
-        PyMem_Free(entry.key.heap);
+// Puts entry `index` into the index (which has room).
+void place(WordTable& table, std::size_t index) noexcept {
+    Py_hash_t hash = table.entries[index].hash;
+    std::size_t mask = table.capacity - 1;
+    std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    while (table.slots[slot] != 0) {
+        slot = (slot + 1) & mask;
     }
-    PyObject* value = std::exchange(entry.value, nullptr);
-    Py_XDECREF(value);
+    table.slots[slot] = tag_of(hash) | (index + 1);
 }
 
-// Moves the entries that `keep` accepts into a fresh array of `capacity`
-// slots, and releases the others. False (MemoryError) leaves the table as it was.
-template <typename Keep>
-bool rebuild(WordTable& table, std::size_t capacity, Keep keep) noexcept {
-    auto* fresh = static_cast<WordEntry*>(PyMem_Calloc(capacity, sizeof(WordEntry)));
+// Rebuilds the index at `capacity` slots; false when memory runs out (the table is unchanged).
+bool reindex(WordTable& table, std::size_t capacity) noexcept {
+    auto* fresh = static_cast<std::uint64_t*>(PyMem_RawCalloc(capacity, sizeof(std::uint64_t)));
     if (fresh == nullptr) {
-        PyErr_NoMemory();
+        davuzod::report_no_memory();
         return false;
     }
-    WordEntry* old = std::exchange(table.slots, fresh);
-    std::size_t old_capacity = std::exchange(table.capacity, capacity);
-    table.used = 0;
-    table.remembered = 0;
-    for (std::size_t i = 0; i < old_capacity; ++i) {
-        WordEntry& entry = old[i];
-        if (entry.value == nullptr) {
-            continue;
-        }
-        if (!keep(entry)) {
-            release_entry(entry);
-            continue;
-        }
-        std::size_t slot = slot_of(entry.hash, capacity);
-        while (fresh[slot].value != nullptr) {
-            slot = (slot + 1) & (capacity - 1);
-        }
-        fresh[slot] = entry;
-        ++table.used;
-        table.remembered += entry.permanent ? 0 : 1;
+    PyMem_RawFree(std::exchange(table.slots, fresh));
+    table.capacity = capacity;
+    for (std::size_t i = 0; i < table.count; ++i) {
+        place(table, i);
     }
-    PyMem_Free(old);
     return true;
 }
 
@@ -61,98 +46,168 @@ bool rebuild(WordTable& table, std::size_t capacity, Keep keep) noexcept {
 
 Py_hash_t hash_word(const char* key, Py_ssize_t length) noexcept {
     // The interpreter's randomised hash of bytes: text from outside cannot be
-    // made to collide.
+    // made to collide. It reads only the process's secret: no lock needed.
     return Py_HashBuffer(key, length);
 }
 
-WordEntry* WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash) noexcept {
+std::int64_t WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash) noexcept {
     if (capacity == 0) {
-        return nullptr;
+        return -1;
     }
-    for (std::size_t slot = slot_of(hash, capacity);; slot = (slot + 1) & (capacity - 1)) {
-        WordEntry& entry = slots[slot];
-        if (entry.value == nullptr) {
-            return nullptr;
+    std::uint64_t tag = tag_of(hash);
+    std::size_t mask = capacity - 1;
+    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+        std::uint64_t held = slots[slot];
+        if (held == 0) {
+            return -1;
         }
-        if (entry.hash == hash && entry.length == length &&
-            std::memcmp(entry.key_data(), key, static_cast<std::size_t>(length)) == 0) {
-            entry.used = true;
-            return &entry;
+        if ((held & ~index_bits) != tag) {
+            continue;
+        }
+        std::size_t index = (held & index_bits) - 1;
+        WordEntry& entry = entries[index];
+        if (entry.key_length == length && std::memcmp(entry.key_data(), key, static_cast<std::size_t>(length)) == 0) {
+            if (!entry.used) {
+                entry.used = true;
+            }
+            return static_cast<std::int64_t>(index);
         }
     }
 }
 
-bool WordTable::insert(const char* key, Py_ssize_t length, Py_hash_t hash, PyObject* value, bool stop,
-                       bool permanent) noexcept {
-    if (length > INT32_MAX) {
-        PyErr_SetString(PyExc_OverflowError, "word too long for the table");
-        return false;
+std::int64_t WordTable::add(const char* key, Py_ssize_t length, Py_hash_t hash, const char* stem,
+                            Py_ssize_t stem_length, PyObject* value, bool stop, bool permanent, bool final) noexcept {
+    if (length > INT32_MAX / 2 || stem_length > INT32_MAX / 2 || count >= index_bits - 1) {
+        davuzod::report_no_memory();
+        return -1;
     }
-    if (!permanent && static_cast<std::size_t>(bound) <= remembered) {
-        // Full: the stems found since the last time keep their place, unless
-        // they are most of the bound; the settings' words always stay.
-        std::size_t found = 0;
-        for (std::size_t i = 0; i < capacity; ++i) {
-            found += slots[i].value != nullptr && !slots[i].permanent && slots[i].used;
-        }
-        bool keep_found = 2 * found <= static_cast<std::size_t>(bound);
-        if (!rebuild(*this, capacity, [keep_found](WordEntry& entry) {
-                bool keep = entry.permanent || (keep_found && entry.used);
-                entry.used = false;
-                return keep;
-            })) {
-            return false;
-        }
+    if (2 * (count + 1) > capacity && !reindex(*this, capacity == 0 ? smallest_capacity : 2 * capacity)) {
+        return -1;
     }
-    if (2 * (used + 1) > capacity) {
-        std::size_t grown = capacity == 0 ? smallest_capacity : 2 * capacity;
-        if (!rebuild(*this, grown, [](WordEntry&) { return true; })) {
-            return false;
+    if (count == room) {
+        std::size_t grown = room == 0 ? smallest_capacity / 2 : 2 * room;
+        auto* moved = static_cast<WordEntry*>(PyMem_RawRealloc(entries, grown * sizeof(WordEntry)));
+        if (moved == nullptr) {
+            davuzod::report_no_memory();
+            return -1;
         }
+        entries = moved;
+        room = grown;
     }
     WordEntry fresh{};
-    if (length > inline_key_size) {
-        fresh.key.heap = static_cast<char*>(PyMem_Malloc(static_cast<std::size_t>(length)));
-        if (fresh.key.heap == nullptr) {
-            PyErr_NoMemory();
-            return false;
+    auto size = static_cast<std::size_t>(length + stem_length);
+    char* storage = fresh.bytes;
+    if (size > sizeof(fresh.bytes)) {
+        storage = fresh.heap = static_cast<char*>(PyMem_RawMalloc(size));
+        if (storage == nullptr) {
+            davuzod::report_no_memory();
+            return -1;
         }
-        std::memcpy(fresh.key.heap, key, static_cast<std::size_t>(length));
-    } else {
-        std::memcpy(fresh.key.bytes, key, static_cast<std::size_t>(length));
     }
+    std::memcpy(storage, key, static_cast<std::size_t>(length));
+    std::memcpy(storage + length, stem, static_cast<std::size_t>(stem_length));
     fresh.hash = hash;
-    fresh.value = Py_NewRef(value);
-    fresh.length = static_cast<std::int32_t>(length);
+    fresh.value = Py_XNewRef(value);
+    fresh.key_length = static_cast<std::int32_t>(length);
+    fresh.stem_length = static_cast<std::int32_t>(stem_length);
     fresh.stop = stop;
     fresh.permanent = permanent;
-    std::size_t slot = slot_of(hash, capacity);
-    while (slots[slot].value != nullptr) {
-        slot = (slot + 1) & (capacity - 1);
-    }
-    slots[slot] = fresh;
-    ++used;
+    fresh.final = final;
+    std::size_t index = count++;
+    entries[index] = fresh;
+    place(*this, index);
     remembered += permanent ? 0 : 1;
+    return static_cast<std::int64_t>(index);
+}
+
+bool WordTable::set_stem(WordEntry& entry, const char* stem, Py_ssize_t stem_length) noexcept {
+    if (stem_length > INT32_MAX / 2) {
+        davuzod::report_no_memory();
+        return false;
+    }
+    auto size = static_cast<std::size_t>(entry.key_length + stem_length);
+    if (size <= sizeof(entry.bytes)) {
+        if (entry.heap != nullptr) {
+            std::memcpy(entry.bytes, entry.heap, static_cast<std::size_t>(entry.key_length));
+            PyMem_RawFree(std::exchange(entry.heap, nullptr));
+        }
+    } else {
+        char* storage = static_cast<char*>(PyMem_RawMalloc(size));
+        if (storage == nullptr) {
+            davuzod::report_no_memory();
+            return false;
+        }
+        std::memcpy(storage, entry.key_data(), static_cast<std::size_t>(entry.key_length));
+        PyMem_RawFree(std::exchange(entry.heap, storage));
+    }
+    std::memcpy(const_cast<char*>(entry.key_data()) + entry.key_length, stem, static_cast<std::size_t>(stem_length));
+    entry.stem_length = static_cast<std::int32_t>(stem_length);
+    entry.final = true;
+    return true;
+}
+
+bool WordTable::full() const noexcept {
+    std::size_t most = bound > 0 ? static_cast<std::size_t>(bound) : transient_words;
+    return remembered >= most;
+}
+
+bool WordTable::forget(davuzod::Buffer<PyObject*>& buried) noexcept {
+    std::size_t found = 0;
+    std::size_t valued = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        found += !entries[i].permanent && entries[i].used;
+        valued += !entries[i].permanent && entries[i].value != nullptr;
+    }
+    // The stems found since the last time keep their place, unless they are
+    // most of the bound; the settings' words always stay.
+    bool keep_found = bound > 0 && 2 * found <= static_cast<std::size_t>(bound);
+    if (!buried.reserve(buried.size() + valued)) {
+        return false;
+    }
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        WordEntry& entry = entries[i];
+        bool keep = entry.permanent || (keep_found && entry.used);
+        entry.used = false;
+        if (!keep) {
+            if (entry.value != nullptr) {
+                buried.push_back(entry.value);
+            }
+            PyMem_RawFree(entry.heap);
+            continue;
+        }
+        entries[kept++] = entry;
+    }
+    count = kept;
+    remembered = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        remembered += entries[i].permanent ? 0 : 1;
+    }
+    std::memset(slots, 0, capacity * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < count; ++i) {
+        place(*this, i);
+    }
     return true;
 }
 
 void WordTable::clear_marks() noexcept {
-    for (std::size_t i = 0; i < capacity; ++i) {
-        slots[i].mark = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        entries[i].mark = 0;
     }
 }
 
 void WordTable::clear() noexcept {
-    WordEntry* old = std::exchange(slots, nullptr);
-    std::size_t old_capacity = std::exchange(capacity, 0);
-    used = 0;
+    WordEntry* old = std::exchange(entries, nullptr);
+    std::size_t old_count = std::exchange(count, 0);
+    room = 0;
     remembered = 0;
-    for (std::size_t i = 0; i < old_capacity; ++i) {
-        if (old[i].value != nullptr) {
-            release_entry(old[i]);
-        }
+    PyMem_RawFree(std::exchange(slots, nullptr));
+    capacity = 0;
+    for (std::size_t i = 0; i < old_count; ++i) {
+        PyMem_RawFree(old[i].heap);
+        Py_XDECREF(old[i].value);
     }
-    PyMem_Free(old);
+    PyMem_RawFree(old);
 }
 
 }  // namespace lexvale

@@ -12,6 +12,15 @@
 
 namespace davuzod {
 
+// Reports that memory ran out: MemoryError where the calling thread holds the
+// interpreter's lock. Code that runs without it (a scan with the lock
+// released) reports the failure itself once it holds the lock again.
+inline void report_no_memory() noexcept {
+    if (PyGILState_Check()) {
+        PyErr_NoMemory();
+    }
+}
+
 template <typename Item>
 class Buffer {
     static_assert(std::is_trivially_copyable_v<Item>);
@@ -33,7 +42,7 @@ public:
     Item* begin() noexcept { return items_; }
     Item* end() noexcept { return items_ + size_; }
 
-    // Room for `wanted` items; false with MemoryError set.
+    // Room for `wanted` items; false when memory runs out (report_no_memory).
     bool reserve(std::size_t wanted) noexcept {
         if (wanted <= capacity_) {
             return true;
@@ -43,13 +52,13 @@ public:
             grown = wanted;
         }
         if (grown > PY_SSIZE_T_MAX / sizeof(Item)) {
-            PyErr_NoMemory();
+            report_no_memory();
             return false;
         }
         // The raw allocator: the buffers are freed where no interpreter lock is held (Arrow's release callbacks).
         auto* moved = static_cast<Item*>(PyMem_RawRealloc(items_, grown * sizeof(Item)));
         if (moved == nullptr) {
-            PyErr_NoMemory();
+            report_no_memory();
             return false;
         }
         items_ = moved;
