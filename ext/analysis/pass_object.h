@@ -14,6 +14,14 @@
 
 namespace lexvale {
 
+// A word a call has looked up but not yet made into a Python object.
+struct PendingWord {
+    std::int64_t entry;  // in the worker's table
+    Py_ssize_t start;
+    Py_ssize_t end;
+    Py_ssize_t position;
+};
+
 // What one call works with: a stemmer and a table of its own. Calls in
 // several threads, each with the interpreter's lock released while it scans
 // and stems, share nothing but the pass's settings. A pass keeps the workers
@@ -24,6 +32,7 @@ struct Worker {
     sb_stemmer* stemmer;  // owned
     WordTable table;      // owns its keys and values
     davuzod::Buffer<PyObject*> buried;  // strong: values the table forgot while the lock was released
+    davuzod::Buffer<PendingWord> pending;  // the call's words waiting for their objects (kept: no allocation per call)
     std::uint32_t last_mark;  // the mark of the last counting call (WordEntry::mark)
     Worker* next_idle;
 

@@ -45,7 +45,14 @@ Ref make_token(PassObject* self, PyObject* text, PyObject* stem, Py_ssize_t star
     if (!arguments) {
         return {};
     }
-    return Ref::steal(PyTuple_Type.tp_new(token_type, arguments.get(), nullptr));
+    Ref token = Ref::steal(PyTuple_Type.tp_new(token_type, arguments.get(), nullptr));
+    if (token && PyObject_GC_IsTracked(token.get())) {
+        // Its fields are a str and ints: it can be in no cycle, and the
+        // collector need not look at it (millions of tokens made at once
+        // would otherwise set it scanning them over and over).
+        PyObject_GC_UnTrack(token.get());
+    }
+    return token;
 }
 
 // Collects a text's stems (or tokens) into a list made for at most `most`
@@ -58,7 +65,9 @@ Ref make_token(PassObject* self, PyObject* text, PyObject* stem, Py_ssize_t star
 class Collector {
 public:
     Collector(PassObject* self, Worker& worker, PyObject* text, bool tokens, davuzod::Unlocked* unlocked) noexcept
-        : self_(self), worker_(worker), text_(text), tokens_(tokens), unlocked_(unlocked) {}
+        : self_(self), worker_(worker), text_(text), tokens_(tokens), unlocked_(unlocked), pending_(worker.pending) {
+        pending_.clear();
+    }
 
     // The most words the text can hold: the list is made for that many in the first flush.
     void expect(Py_ssize_t most) noexcept { most_ = self_->keep_original ? 2 * most : most; }
@@ -135,13 +144,6 @@ public:
     }
 
 private:
-    struct Pending {
-        std::int64_t entry;
-        Py_ssize_t start;
-        Py_ssize_t end;
-        Py_ssize_t position;
-    };
-
     // Its length is always the part filled, so that an error releases only what was made.
     bool make_list() noexcept {
         if (!list_) {
@@ -171,7 +173,7 @@ private:
         if (!make_list()) {
             return false;
         }
-        for (const Pending& word : pending_) {
+        for (const PendingWord& word : pending_) {
             // Owned by the entry, which no Python code can take from this worker.
             PyObject* stem = value_of(self_, worker_, word.entry);
             if (stem == nullptr) {
@@ -211,11 +213,17 @@ private:
     bool too_long_ = false;
     Py_ssize_t words_ = 0;
     Py_ssize_t most_ = 0;
-    davuzod::Buffer<Pending> pending_;
+    davuzod::Buffer<PendingWord>& pending_;
     Ref list_;
 };
 
 // ---- running text
+
+// The shortest text scanned with the interpreter's lock released. Taking the
+// lock back costs little alone but much when threads contend for it (a
+// wake-up on another core each time): shorter texts, such as one document
+// of a corpus, are done with the lock held.
+inline constexpr Py_ssize_t unlocked_length = 64;
 
 enum class Mode { stems, tokens, prepared };
 
@@ -322,7 +330,9 @@ PyObject* analyse_text(PassObject* self, PyObject* text, const Char* data, Py_ss
     // Declared in this order: the lock is held again before the list and the worker go.
     davuzod::Unlocked unlocked(false);
     Collector collector(self, *worker, text, mode == Mode::tokens, &unlocked);
-    unlocked.release();
+    if (length >= unlocked_length) {
+        unlocked.release();
+    }
     collector.expect(most_words(data, length));
     Outcome outcome = scan_into(self, text, data, length, prepare_now, collector, &unlocked);
     unlocked.hold();
@@ -351,7 +361,9 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
     // Declared in this order: the lock is held again before the list and the worker go.
     davuzod::Unlocked unlocked(false);
     Collector collector(self, *worker, text, tokens, &unlocked);
-    unlocked.release();
+    if (length >= unlocked_length) {
+        unlocked.release();
+    }
     collector.expect(most_words(data, length));
     KeyBuffer key;
     for (Py_ssize_t start = 0;;) {
