@@ -71,11 +71,20 @@ struct Memo {
 };
 
 // What a row is made of: each feature (a str) becomes a column and a value.
+// add() and drop_row() need the interpreter's lock; the others do not, and
+// report running out of memory as Buffer does.
 class RowBuilder {
 public:
     // Adds `feature` (held by the caller); `memo` where its word has an entry. False with an error set.
     virtual bool add(PyObject* feature, Memo* memo) noexcept = 0;
-    virtual bool end_row() noexcept = 0;  // false with an error set
+    // Adds the feature an entry's memo knows.
+    virtual bool add_known(std::uint32_t bits) noexcept = 0;
+    // Whether add_bytes() takes a feature as its UTF-8 bytes.
+    virtual bool takes_bytes() const noexcept = 0;
+    virtual bool add_bytes(const char* bytes, std::size_t size, Memo* memo) noexcept = 0;
+    virtual bool end_row() noexcept = 0;
+    // Releases what finished rows no longer need; the lock is held.
+    virtual void release_finished() noexcept = 0;
     // Forgets what was added since the last row ended; false with an error set.
     virtual bool drop_row() noexcept = 0;
     virtual PyObject* arrays() const noexcept = 0;
@@ -93,13 +102,29 @@ public:
     CountRows(Worker& worker, PyObject* vocabulary, bool fixed) noexcept
         : worker_(worker), vocabulary_(vocabulary), fixed_(fixed), mark_(new_mark(worker)) {}
 
-    ~CountRows() { forget_added(); }
+    ~CountRows() {
+        forget_added();
+        release_finished();
+    }
 
     bool start() noexcept { return rows_.start(); }
 
+    bool add_known(std::uint32_t bits) noexcept override { return bits == absent || count(bits); }
+
+    bool takes_bytes() const noexcept override { return false; }
+
+    bool add_bytes(const char*, std::size_t, Memo*) noexcept override { return false; }
+
+    void release_finished() noexcept override {
+        for (PyObject* feature : finished_) {
+            Py_DECREF(feature);
+        }
+        finished_.clear();
+    }
+
     bool add(PyObject* feature, Memo* memo) noexcept override {
         if (memo != nullptr && memo->known) {
-            return memo->bits == absent || count(memo->bits);
+            return add_known(memo->bits);
         }
         PyObject* found = nullptr;
         int has = PyDict_GetItemRef(vocabulary_, feature, &found);
@@ -150,7 +175,11 @@ public:
             count = 0;
         }
         touched_.clear();
-        forget_added();
+        // The row's new features stay in the vocabulary: their references go once the lock is held.
+        if (!finished_.append(added_.data(), added_.size())) {
+            return false;
+        }
+        added_.clear();
         return rows_.end_row();
     }
 
@@ -209,6 +238,7 @@ private:
     bool fixed_;
     std::uint32_t mark_;
     Buffer<PyObject*> added_;        // strong: the features the row being made added to the vocabulary
+    Buffer<PyObject*> finished_;     // strong: those of finished rows, until release_finished()
     Buffer<std::int64_t> counts_;    // by column, for the row being made; zero elsewhere
     Buffer<std::int64_t> touched_;   // the columns of the row being made, in first-seen order
     Rows<std::int64_t> rows_;
@@ -274,17 +304,26 @@ public:
     HashRows(Worker& worker, std::int64_t n_features, bool alternate_sign) noexcept
         : n_features_(n_features), alternate_sign_(alternate_sign), mark_(new_mark(worker)) {}
 
+    bool add_known(std::uint32_t bits) noexcept override {
+        // The column in the low 31 bits, a negative value in the top one.
+        return row_.push_back({bits & 0x7fffffff, bits >> 31 ? -1.0 : 1.0});
+    }
+
+    bool takes_bytes() const noexcept override { return true; }
+
+    void release_finished() noexcept override {}
+
     bool add(PyObject* feature, Memo* memo) noexcept override {
         if (memo != nullptr && memo->known) {
-            // The column in the low 31 bits, a negative value in the top one.
-            return row_.push_back({memo->bits & 0x7fffffff, memo->bits >> 31 ? -1.0 : 1.0});
+            return add_known(memo->bits);
         }
         Py_ssize_t size = 0;
         const char* bytes = PyUnicode_AsUTF8AndSize(feature, &size);
-        if (bytes == nullptr) {
-            return false;
-        }
-        std::int32_t hash = murmurhash3_32(bytes, static_cast<std::size_t>(size), 0);
+        return bytes != nullptr && add_bytes(bytes, static_cast<std::size_t>(size), memo);
+    }
+
+    bool add_bytes(const char* bytes, std::size_t size, Memo* memo) noexcept override {
+        std::int32_t hash = murmurhash3_32(bytes, size, 0);
         std::int64_t magnitude = hash < 0 ? -static_cast<std::int64_t>(hash) : hash;
         bool negative = alternate_sign_ && hash < 0;
         std::int64_t column = magnitude % n_features_;
@@ -339,48 +378,62 @@ private:
 
 // The pass's words of a text, as features of a row: stop words dropped,
 // originals kept where the pass keeps them, as the analyzer's call gives them.
+// With `unlocked` released, words run without the interpreter's lock: a
+// word whose feature the call has met before (its entry's memo), and any
+// word for the hashing builder, needs no Python; the first meeting of a
+// feature with a vocabulary takes the lock to look it up.
 class FeatureSink final : public WordSink {
 public:
-    FeatureSink(PassObject* pass, Worker& worker, RowBuilder& rows) noexcept
-        : pass_(pass), worker_(worker), rows_(rows) {}
+    FeatureSink(PassObject* pass, Worker& worker, RowBuilder& rows, davuzod::Unlocked& unlocked) noexcept
+        : pass_(pass), worker_(worker), rows_(rows), unlocked_(unlocked) {}
 
     bool add(Py_ssize_t, Py_ssize_t, const KeyBuffer& key) noexcept override {
         if (key.size() > INT_MAX) {
             too_long_ = true;  // libstemmer takes no longer word; the pure-Python path says so
             return false;
         }
-        std::int64_t at = entry_now(pass_, worker_, key);
-        PyObject* result = at < 0 ? nullptr : value_of(pass_, worker_, at);
-        if (result == nullptr) {
+        // No index is kept from one word to the next: the table may forget words at any time.
+        std::int64_t at = entry_of(pass_, worker_, key, [this] { return worker_.table.forget(worker_.buried); });
+        if (at < 0) {
             return false;
         }
-        // The vocabulary's look-up and a signal handler run Python code, which
-        // cannot reach this worker (a call it makes leases another): the
-        // entry and its result stay as they are until the next word.
+        if (!worker_.table.entries[at].final &&
+            !unlocked_.locked([&] { return value_of(pass_, worker_, at) != nullptr; })) {
+            return false;
+        }
+        if (++words_ % davuzod::items_between_signal_checks == 0 && !unlocked_.locked([this] {
+                worker_.bury();
+                return PyErr_CheckSignals() >= 0;
+            })) {
+            return false;
+        }
+        // Python code run from here (the vocabulary's look-up, folding)
+        // cannot reach this worker, whose table stays as it is until the
+        // next word: a call that code makes leases another.
         WordEntry& entry = worker_.table.entries[at];
-        Memo memo;
-        if (entry.mark == rows_.mark()) {
-            memo.known = true;
-            memo.bits = entry.column;
-        }
-        if (++words_ % davuzod::items_between_signal_checks == 0 && PyErr_CheckSignals() < 0) {
-            return false;
-        }
         if (entry.stop) {
             return true;
         }
-        if (!rows_.add(result, &memo)) {
+        Memo memo;
+        bool added = false;
+        if (entry.mark == rows_.mark()) {
+            added = rows_.add_known(entry.column);
+        } else if (rows_.takes_bytes()) {
+            added = rows_.add_bytes(entry.stem_data(), static_cast<std::size_t>(entry.stem_length), &memo);
+        } else {
+            added = unlocked_.locked([&] {
+                PyObject* stem = value_of(pass_, worker_, at);
+                return stem != nullptr && rows_.add(stem, &memo);
+            });
+        }
+        if (!added) {
             return false;
         }
         if (memo.learnt) {
-            WordEntry& learnt = worker_.table.entries[at];
-            learnt.mark = rows_.mark();
-            learnt.column = memo.bits;
+            entry.mark = rows_.mark();
+            entry.column = memo.bits;
         }
-        Ref original;
-        const WordEntry& word = worker_.table.entries[at];
-        int kept = original_of(pass_, word.key_data(), word.key_length, result, original);
-        return kept == 0 || (kept == 1 && rows_.add(original.get(), nullptr));
+        return add_original(at);
     }
 
     bool too_long() const noexcept override { return too_long_; }
@@ -388,47 +441,139 @@ public:
     void reset() noexcept { too_long_ = false; }
 
 private:
+    // The word prepared as a feature of its own, where the pass keeps it beside a stem it is not.
+    bool add_original(std::int64_t at) noexcept {
+        if (!pass_->keep_original) {
+            return true;
+        }
+        const WordEntry& entry = worker_.table.entries[at];
+        bool same = entry.key_length == entry.stem_length &&
+                    std::memcmp(entry.key_data(), entry.stem_data(), static_cast<std::size_t>(entry.key_length)) == 0;
+        if (!pass_->folds && same) {
+            return true;
+        }
+        if (!pass_->folds && rows_.takes_bytes()) {
+            return rows_.add_bytes(entry.key_data(), static_cast<std::size_t>(entry.key_length), nullptr);
+        }
+        return unlocked_.locked([&] {
+            PyObject* stem = value_of(pass_, worker_, at);
+            const WordEntry& word = worker_.table.entries[at];
+            Ref original;
+            int kept = stem == nullptr ? -1 : original_of(pass_, word.key_data(), word.key_length, stem, original);
+            return kept == 0 || (kept == 1 && rows_.add(original.get(), nullptr));
+        });
+    }
+
     PassObject* pass_;
     Worker& worker_;
     RowBuilder& rows_;
+    davuzod::Unlocked& unlocked_;
     bool too_long_ = false;
     Py_ssize_t words_ = 0;
 };
 
-// A row for each document: scanned by the pass where `analyse` and it can,
-// else the features `fallback(document)` gives (a list of str).
+// Documents are taken from their iterable this many at a time (or fewer,
+// holding this many characters), and scanned with the lock released.
+constexpr std::size_t documents_per_batch = 1024;
+constexpr Py_ssize_t characters_per_batch = 1 << 20;
+
+// The documents of a batch, held.
+class Batch {
+public:
+    Batch() noexcept = default;
+    Batch(const Batch&) = delete;
+    Batch& operator=(const Batch&) = delete;
+    ~Batch() { clear(); }
+
+    // Takes the next documents from `iterator`; false with an error set. `ended` once it has no more.
+    bool fill(PyObject* iterator, bool& ended) noexcept {
+        Py_ssize_t characters = 0;
+        while (documents_.size() < documents_per_batch && characters < characters_per_batch) {
+            PyObject* document = PyIter_Next(iterator);
+            if (document == nullptr) {
+                ended = true;
+                return !PyErr_Occurred();
+            }
+            if (!documents_.push_back(document)) {
+                Py_DECREF(document);
+                return false;
+            }
+            if (PyUnicode_Check(document)) {
+                characters += PyUnicode_GET_LENGTH(document);
+            }
+        }
+        return true;
+    }
+
+    PyObject* const* begin() const noexcept { return documents_.data(); }
+    PyObject* const* end() const noexcept { return documents_.data() + documents_.size(); }
+
+    void clear() noexcept {
+        for (PyObject* document : documents_) {
+            Py_DECREF(document);
+        }
+        documents_.clear();
+    }
+
+private:
+    Buffer<PyObject*> documents_;
+};
+
+// A row for each document of a batch: scanned by the pass where `analyse`
+// and it can, else the features `fallback(document)` gives (a list of str).
+// The lock is released for the batch and held for what needs Python. False
+// with an error set.
+bool fill_batch(PassObject* self, Worker& worker, const Batch& batch, PyObject* fallback, bool analyse,
+                RowBuilder& rows) noexcept {
+    davuzod::Unlocked unlocked(analyse);
+    FeatureSink sink(self, worker, rows, unlocked);
+    for (PyObject* document : batch) {
+        bool done = false;
+        if (analyse && PyUnicode_CheckExact(document)) {
+            Outcome outcome = scan_text(self, document, sink, &unlocked);
+            if (outcome == Outcome::error) {
+                return false;
+            }
+            done = outcome == Outcome::done;
+            if (!done && !unlocked.locked([&] { return rows.drop_row(); })) {
+                return false;
+            }
+            sink.reset();
+        }
+        if (!done && !unlocked.locked([&] {
+                return add_fallback_results(fallback, document,
+                                            [&](PyObject* feature) { return rows.add(feature, nullptr); });
+            })) {
+            return false;
+        }
+        if (!rows.end_row()) {
+            return false;
+        }
+    }
+    return true;
+}
+
 PyObject* fill_rows(PassObject* self, Worker& worker, PyObject* documents, PyObject* fallback, bool analyse,
                     RowBuilder& rows) noexcept {
     Ref iterator = Ref::steal(PyObject_GetIter(documents));
     if (!iterator) {
         return nullptr;
     }
-    FeatureSink sink(self, worker, rows);
-    while (Ref document = Ref::steal(PyIter_Next(iterator.get()))) {
-        bool done = false;
-        if (analyse && PyUnicode_CheckExact(document.get())) {
-            Outcome outcome = scan_text(self, document.get(), sink);
-            if (outcome == Outcome::error) {
-                return nullptr;
-            }
-            done = outcome == Outcome::done;
-            if (!done) {
-                if (!rows.drop_row()) {
-                    return nullptr;
-                }
-                sink.reset();
-            }
-        }
-        if (!done && !add_fallback_results(fallback, document.get(),
-                                           [&](PyObject* feature) { return rows.add(feature, nullptr); })) {
+    Batch batch;
+    for (bool ended = false; !ended;) {
+        if (!batch.fill(iterator.get(), ended)) {
             return nullptr;
         }
-        if (!rows.end_row()) {
+        bool fine = fill_batch(self, worker, batch, fallback, analyse, rows);
+        if (!fine && !PyErr_Occurred()) {
+            PyErr_NoMemory();  // ran out where no lock was held to say so
+        }
+        batch.clear();
+        rows.release_finished();
+        worker.bury();
+        if (!fine || PyErr_CheckSignals() < 0) {
             return nullptr;
         }
-    }
-    if (PyErr_Occurred()) {
-        return nullptr;
     }
     return rows.arrays();
 }
