@@ -120,27 +120,33 @@ public:
         return std::move(list_);
     }
 
-    // Items made or waiting.
-    Py_ssize_t size() const noexcept {
-        return (list_ ? PyList_GET_SIZE(list_.get()) : 0) + static_cast<Py_ssize_t>(pending_.size());
+    // Starts a line of analyse_lines, which drop_line() may take back.
+    void begin_line() noexcept {
+        line_pending_ = pending_.size();
+        line_item_ = pending_.empty() ? made() : -1;
+        line_position_ = words_;
     }
 
-    // Drops what was added after the first `kept` items (a line given back
-    // to the pure-Python path) and the positions they took, and forgets a
-    // word too long to stem.
-    void truncate(Py_ssize_t kept, Py_ssize_t position) noexcept {
-        words_ = position;
+    // Drops what was added since the line began (a line given back to the
+    // pure-Python path) and the positions its words took, makes the items
+    // of the words before it, and forgets a word too long to stem. The
+    // lock is held; the number of items made, or -1 with an error set.
+    Py_ssize_t drop_line() noexcept {
+        words_ = line_position_;
         too_long_ = false;
-        Py_ssize_t made = list_ ? PyList_GET_SIZE(list_.get()) : 0;
-        if (kept >= made) {
-            pending_.resize(static_cast<std::size_t>(kept - made));
-            return;
+        if (line_item_ < 0) {
+            pending_.resize(line_pending_);
+        } else {
+            pending_.clear();
+            Py_ssize_t filled = made();
+            if (list_) {
+                Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), line_item_);
+            }
+            for (Py_ssize_t i = line_item_; i < filled; ++i) {
+                Ref dropped = Ref::steal(PyList_GET_ITEM(list_.get(), i));
+            }
         }
-        pending_.clear();
-        Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), kept);
-        for (Py_ssize_t i = kept; i < made; ++i) {
-            Ref dropped = Ref::steal(PyList_GET_ITEM(list_.get(), i));
-        }
+        return put_pending() ? made() : -1;
     }
 
 private:
@@ -168,12 +174,17 @@ private:
 
     bool put_pending() noexcept {
         if (pending_.empty()) {
+            line_item_ = line_item_ < 0 ? made() : line_item_;
             return true;
         }
         if (!make_list()) {
             return false;
         }
-        for (const PendingWord& word : pending_) {
+        for (std::size_t i = 0; i < pending_.size(); ++i) {
+            const PendingWord& word = pending_[i];
+            if (line_item_ < 0 && i == line_pending_) {
+                line_item_ = made();
+            }
             // Owned by the entry, which no Python code can take from this worker.
             PyObject* stem = value_of(self_, worker_, word.entry);
             if (stem == nullptr) {
@@ -201,9 +212,15 @@ private:
                 }
             }
         }
+        if (line_item_ < 0) {
+            line_item_ = made();
+        }
+        line_pending_ = 0;
         pending_.clear();
         return true;
     }
+
+    Py_ssize_t made() const noexcept { return list_ ? PyList_GET_SIZE(list_.get()) : 0; }
 
     PassObject* self_;
     Worker& worker_;
@@ -214,6 +231,11 @@ private:
     Py_ssize_t words_ = 0;
     Py_ssize_t most_ = 0;
     davuzod::Buffer<PendingWord>& pending_;
+    // Where the line being scanned began: its first word's index in pending_,
+    // and its first item's in the list once a word before it was made (else -1).
+    std::size_t line_pending_ = 0;
+    Py_ssize_t line_item_ = 0;
+    Py_ssize_t line_position_ = 0;
     Ref list_;
 };
 
@@ -371,7 +393,7 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         Py_ssize_t end = newline - data;
         bool confirm = false;
         bool not_normal = false;
-        Py_ssize_t kept = collector.size();
+        collector.begin_line();
         Py_ssize_t position = collector.position();
         Scan scan = scan_words(data + start, end - start, self->how, true, key, confirm,
                                [&](Py_ssize_t word_start, Py_ssize_t word_end, const KeyBuffer& word) {
@@ -408,8 +430,8 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         }
         if (hole) {
             bool added = unlocked.locked([&] {
-                collector.truncate(kept, position);
-                Ref entry = Ref::steal(Py_BuildValue("(nnnn)", collector.size(), start, end, position));
+                Py_ssize_t index = collector.drop_line();
+                Ref entry = index < 0 ? Ref() : Ref::steal(Py_BuildValue("(nnnn)", index, start, end, position));
                 return entry && PyList_Append(holes.get(), entry.get()) == 0;
             });
             if (!added) {
