@@ -34,6 +34,7 @@ import shutil
 import subprocess
 import sys
 import tempfile
+import threading
 import time
 import tracemalloc
 from pathlib import Path
@@ -437,8 +438,10 @@ def vectorizer_figures(repeats):
         "scikit-learn CountVectorizer() (no stemming)": lambda: sk.CountVectorizer().fit_transform(docs),
     }
     best = interleaved_best_times(jobs, repeats)
+    peaks = {name: peak_mib(jobs[name]) for name in ("lexvale TfidfVectorizer",
+                                                     "scikit-learn TfidfVectorizer(analyzer=Analyzer())")}
     return {"source": source, "docs": len(docs), "words": words,
-            "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}}
+            "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}, "peak_mib": peaks}
 
 
 def arrow_figures(repeats):
@@ -467,14 +470,110 @@ def arrow_figures(repeats):
         jobs["pandas: analyzer.arrow(series)"] = lambda: analyzer.arrow(series)
         jobs["pandas: series.map(analyzer)"] = lambda: series.map(analyzer)
     best = interleaved_best_times(jobs, repeats)
+    peaks = {name: peak_mib(jobs[name]) for name in list(jobs)[:2]}
     return {"source": source, "rows": len(rows), "words": words, "mb": sum(map(len, rows)) / 1e6,
-            "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}}
+            "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}, "peak_mib": peaks}
+
+
+def peak_mib(action):
+    """The most memory `action` held at once, in MiB, by tracemalloc (Python's, NumPy's and the raw allocator's)."""
+    gc.collect()
+    tracemalloc.start()
+    try:
+        made = action()
+        peak = tracemalloc.get_traced_memory()[1]
+        del made
+    finally:
+        tracemalloc.stop()
+    return peak / 2**20
+
+
+def in_threads(parts, work):
+    """Runs work(part) for each of `parts`, each in a thread of its own, all at once."""
+    threads = [threading.Thread(target=work, args=(part,)) for part in parts]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+
+
+def thread_figures(repeats):
+    """Threads sharing one object, one a core: how much faster the same work goes than in one thread."""
+    import lexvale
+
+    cores = len(os.sched_getaffinity(0))
+    text, source = default_english_text()
+    docs = [entry for entry in text.split("\n%\n") if entry.strip()]
+    analyzer = lexvale.Analyzer()
+    texts = [text] * cores
+    shares = [docs[i::cores] for i in range(cores)]
+    jobs = {  # name: (the work, its parts, the parts' words)
+        "analyzer, one big text a thread": (analyzer, texts),
+        "analyzer.tokens, one big text a thread": (analyzer.tokens, texts),
+        "analyzer, per fortune": (lambda part: [analyzer(doc) for doc in part], shares),
+    }
+    try:
+        import pyarrow as pa
+    except ImportError:
+        pass
+    else:
+        chunks = [pa.array(share * 4) for share in shares]
+        jobs["analyzer.arrow, one Arrow chunk a thread"] = (lambda chunk: pa.array(analyzer.arrow(chunk)), chunks)
+    try:
+        import sklearn  # noqa: F401
+    except ImportError:
+        pass
+    else:
+        hashing = lexvale.HashingVectorizer()
+        counting = lexvale.CountVectorizer().fit(docs)
+        jobs["HashingVectorizer.transform, a share of the fortunes"] = (hashing.transform, shares)
+        jobs["CountVectorizer.transform, a share of the fortunes"] = (counting.transform, shares)
+    actions = {}
+    for name, (work, parts) in jobs.items():
+        work(parts[0])  # each thread's worker made once
+        in_threads(parts, work)
+        actions[f"{name}: one thread"] = lambda work=work, parts=parts: [work(part) for part in parts]
+        actions[f"{name}: {cores} threads"] = lambda work=work, parts=parts: in_threads(parts, work)
+    best = interleaved_best_times(actions, repeats)
+    speedups = {name: best[f"{name}: one thread"] / best[f"{name}: {cores} threads"] for name in jobs}
+    return {"source": source, "cores": cores, "speedup": speedups, "interrupt_ms": interrupt_delays(analyzer)}
+
+
+def interrupt_delays(analyzer):
+    """Milliseconds from SIGINT, sent by another thread, to a long call's end by KeyboardInterrupt."""
+    import signal
+
+    if threading.current_thread() is not threading.main_thread():
+        return None
+    text = "alpha Beta gamma delta\n" * 3_000_000
+    delays = {}
+    for name, call in (("analyzer", analyzer), ("analyzer.tokens", analyzer.tokens)):
+        sent = []
+        timer = threading.Timer(0.05, lambda: (sent.append(time.perf_counter()), os.kill(os.getpid(), signal.SIGINT)))
+        timer.start()
+        try:
+            call(text)
+        except KeyboardInterrupt:
+            delays[name] = (time.perf_counter() - sent[0]) * 1e3
+        timer.join()
+    return delays
+
+
+def print_threads(f):
+    print(f"\nthreads sharing one object over {f['source']}, {f['cores']} cores: the same work, x one thread")
+    for name, speedup in f["speedup"].items():
+        print(f"  {name:55s} {speedup:5.2f}x")
+    if f["interrupt_ms"]:
+        shown = ", ".join(f"{name} {ms:.1f} ms" for name, ms in f["interrupt_ms"].items())
+        print(f"  SIGINT from another thread to the end of a long call: {shown}")
 
 
 def print_arrow(f):
     print(f"\nArrow columns of {f['source']}, 8 times: {f['rows']:,} rows, {f['words']:,} words; ns per word")
     for name, ns in f["ns_per_word"].items():
         print(f"  {name:55s} {ns:7.1f}")
+    for name, mib in f["peak_mib"].items():
+        print(f"  peak memory of {name}: {mib:,.1f} MiB")
 
 
 def scale_out_figures(paths, repeats):
@@ -524,6 +623,8 @@ def print_vectorizers(f):
     print(f"\nfeatures of {f['source']}: {f['docs']:,} documents, {f['words']:,} words; ns per word, best run")
     for name, ns in f["ns_per_word"].items():
         print(f"  {name:55s} {ns:7.1f}")
+    for name, mib in f["peak_mib"].items():
+        print(f"  peak memory of {name}: {mib:,.1f} MiB")
 
 
 # The same English queries against each tokenizer: words whose porter stem
@@ -1051,6 +1152,9 @@ def main(argv=None):
     arrow = None if args.no_lexvale else arrow_figures(args.repeat)
     if arrow:
         print_arrow(arrow)
+    threads = None if args.no_lexvale else thread_figures(args.repeat)
+    if threads:
+        print_threads(threads)
     search = None if args.no_lexvale else search_figures(args.repeat)
     if search:
         print_search(search)
@@ -1059,7 +1163,7 @@ def main(argv=None):
 
     if args.json:
         Path(args.json).write_text(json.dumps(
-            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow,
+            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads,
              "peak_rss_kib": peak}, indent=2))
     if args.plot:
         plot(args.plot, results, analysis)

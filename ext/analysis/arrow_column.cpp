@@ -395,7 +395,7 @@ public:
             !unlocked_.locked([&] { return value_of(pass_, worker_, at) != nullptr; })) {
             return false;
         }
-        if (++words_ % davuzod::items_between_signal_checks == 0 && !unlocked_.locked([this] {
+        if (++words_ % words_between_lockings == 0 && !unlocked_.locked([this] {
                 worker_.bury();
                 return PyErr_CheckSignals() >= 0;
             })) {

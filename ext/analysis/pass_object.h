@@ -14,6 +14,13 @@
 
 namespace lexvale {
 
+// Words scanned without the interpreter's lock between two takings of it
+// (to make objects, and look for a signal). Each taking may wait for another
+// thread to hand the lock over, tens of microseconds: 16384 words take a few
+// milliseconds to scan, which keeps the wait a small part of them and a
+// signal's handler far below what a person notices.
+inline constexpr Py_ssize_t words_between_lockings = 16384;
+
 // A word a call has looked up but not yet made into a Python object.
 struct PendingWord {
     std::int64_t entry;  // in the worker's table

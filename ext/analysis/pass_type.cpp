@@ -88,7 +88,7 @@ public:
         if (!worker_.table.entries[at].stop && !pending_.push_back({at, start, end, position})) {
             return false;
         }
-        return words_ % davuzod::items_between_signal_checks != 0 || flush();
+        return words_ % words_between_lockings != 0 || flush();
     }
 
     // Makes the items of the words added since the last flush, and looks for

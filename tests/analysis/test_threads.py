@@ -15,7 +15,20 @@ import pytest
 
 from lexvale import Analyzer
 from lexvale import _native as native
-from conftest import fortunes_text, missing
+from conftest import fortunes_text
+
+
+def unusable(*modules):
+    """The modules, of those named, that cannot be imported here (the debug
+    interpreter cannot load the compiled libraries built for the release one)."""
+    failed = []
+    for module in modules:
+        try:
+            __import__(module)
+        except ImportError:
+            failed.append(module)
+    return failed
+
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -71,7 +84,7 @@ def entry_points(analyzer):
         "tokens": lambda texts: [analyzer.tokens(text) for text in texts],
         "stem_words": lambda texts: [analyzer.stem_words(text.split()) for text in texts],
     }
-    if not missing("pyarrow"):
+    if not unusable("pyarrow"):
         import pyarrow as pa
 
         points["arrow"] = lambda texts: pa.array(analyzer.arrow(pa.array(texts))).to_pylist()
@@ -82,7 +95,7 @@ def entry_points(analyzer):
 @pytest.mark.parametrize("entry", ["call", "tokens", "stem_words", "arrow"])
 def test_threads_sharing_an_analyzer_get_what_one_thread_gets(settings, entry, fast_switching):
     texts = documents()
-    if entry == "arrow" and missing("pyarrow"):
+    if entry == "arrow" and unusable("pyarrow"):
         pytest.skip("needs pyarrow")
     if entry == "arrow" and "ngram_range" in settings:
         texts = texts[:50]  # n-grams go through Python for columns: the check, not the speed
@@ -101,7 +114,7 @@ def test_threads_sharing_an_analyzer_get_what_one_thread_gets(settings, entry, f
         assert got[back:] + got[:back] == expected, index
 
 
-@pytest.mark.skipif(bool(missing("sklearn", "scipy")), reason="needs scikit-learn and SciPy")
+@pytest.mark.skipif(bool(unusable("sklearn", "scipy")), reason="needs scikit-learn and SciPy")
 @pytest.mark.parametrize("kind", ["CountVectorizer", "HashingVectorizer"])
 @pytest.mark.parametrize("settings", [{}, {"cache_size": 7, "fold_accents": True, "keep_original": True}])
 def test_threads_sharing_a_vectorizer_get_the_rows_one_thread_gets(kind, settings, fast_switching):
@@ -127,9 +140,11 @@ def test_changing_settings_while_threads_analyse_gives_one_setting_or_the_other(
     stop = threading.Event()
 
     def flip():
-        for round_ in range(40):
-            shared.set_params(stopwords="snowball" if round_ % 2 == 0 else None)
-        stop.set()
+        try:
+            for round_ in range(40):
+                shared.set_params(stopwords="snowball" if round_ % 2 == 0 else None)
+        finally:
+            stop.set()
 
     def analyse(_):
         seen = []
@@ -181,9 +196,9 @@ print(result is None, analyzer("Running cats"))
 
 @pytest.mark.parametrize("entry", ["__call__", "tokens", "arrow", "hashing"])
 def test_a_signal_from_another_thread_ends_a_long_call(entry):
-    if entry == "arrow" and missing("pyarrow"):
+    if entry == "arrow" and unusable("pyarrow"):
         pytest.skip("needs pyarrow")
-    if entry == "hashing" and missing("sklearn", "scipy"):
+    if entry == "hashing" and unusable("sklearn", "scipy"):
         pytest.skip("needs scikit-learn and SciPy")
     run = subprocess.run([sys.executable, "-c", INTERRUPTED, entry], capture_output=True, text=True,
                          env=child_environment(), timeout=300)
