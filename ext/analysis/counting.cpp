@@ -37,18 +37,39 @@ struct Rows {
 
     bool end_row() noexcept { return indptr.push_back(static_cast<std::int64_t>(indices.size())); }
 
+    // A bytearray of `items` as `Wide` (int64 or double) or, with `narrow`,
+    // as int32; the buffer's memory goes once copied, so that the matrix's
+    // arrays are never held twice over.
     template <typename Item>
-    static PyObject* bytes_of(const Buffer<Item>& items) noexcept {
-        return PyByteArray_FromStringAndSize(reinterpret_cast<const char*>(items.data()),
-                                             static_cast<Py_ssize_t>(items.size() * sizeof(Item)));
+    static PyObject* bytes_of(Buffer<Item>& items, bool narrow) noexcept {
+        std::size_t size = narrow ? sizeof(std::int32_t) : sizeof(Item);
+        PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(items.size() * size));
+        if (bytes != nullptr) {
+            char* into = PyByteArray_AS_STRING(bytes);
+            for (std::size_t i = 0; narrow && i < items.size(); ++i) {
+                auto item = static_cast<std::int32_t>(items[i]);
+                std::memcpy(into + i * size, &item, size);
+            }
+            if (!narrow && !items.empty()) {
+                std::memcpy(into, items.data(), items.size() * size);
+            }
+        }
+        items.release_memory();
+        return bytes;
     }
 
-    // (indices, indptr, values), each a bytearray of the machine's int64 or double.
-    PyObject* arrays() const noexcept {
-        Ref columns = Ref::steal(bytes_of(indices));
-        Ref starts = columns ? Ref::steal(bytes_of(indptr)) : Ref();
-        Ref data = starts ? Ref::steal(bytes_of(values)) : Ref();
-        return data ? PyTuple_Pack(3, columns.get(), starts.get(), data.get()) : nullptr;
+    // (indices, indptr, values, index size): bytearrays of int32 indices
+    // where every entry fits (as scikit-learn makes them), else int64; the
+    // values int64 or double. The rows' memory is released.
+    PyObject* arrays() noexcept {
+        bool narrow = indptr.empty() || indptr.back() <= INT32_MAX;
+        for (std::int64_t column : indices) {
+            narrow = narrow && column <= INT32_MAX;
+        }
+        Ref columns = Ref::steal(bytes_of(indices, narrow));
+        Ref starts = columns ? Ref::steal(bytes_of(indptr, narrow)) : Ref();
+        Ref data = starts ? Ref::steal(bytes_of(values, false)) : Ref();
+        return data ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), narrow ? 4 : 8) : nullptr;
     }
 };
 
@@ -87,7 +108,7 @@ public:
     virtual void release_finished() noexcept = 0;
     // Forgets what was added since the last row ended; false with an error set.
     virtual bool drop_row() noexcept = 0;
-    virtual PyObject* arrays() const noexcept = 0;
+    virtual PyObject* arrays() noexcept = 0;
     // The mark under which entries keep what this call made of their words.
     virtual std::uint32_t mark() const noexcept = 0;
 
@@ -203,7 +224,7 @@ public:
         return true;
     }
 
-    PyObject* arrays() const noexcept override { return rows_.arrays(); }
+    PyObject* arrays() noexcept override { return rows_.arrays(); }
 
 private:
     static constexpr std::uint32_t absent = UINT32_MAX;  // an entry's column when a fixed vocabulary lacks it
@@ -362,7 +383,7 @@ public:
         return true;
     }
 
-    PyObject* arrays() const noexcept override { return rows_.arrays(); }
+    PyObject* arrays() noexcept override { return rows_.arrays(); }
 
 private:
     std::int64_t n_features_;
@@ -587,9 +608,10 @@ bool read_flag(PyObject* value, bool& flag) noexcept {
 }  // namespace
 
 const char pass_count_doc[] =
-    "count(documents, vocabulary, fixed, fallback, analyse, /) -> (indices, indptr, counts)\n\n"
+    "count(documents, vocabulary, fixed, fallback, analyse, /) -> (indices, indptr, counts, index_size)\n\n"
     "Each document's features counted by the columns of `vocabulary` (a dict, to which new features are added\n"
-    "unless `fixed`), as the arrays of a CSR matrix (bytearrays of int64). With `analyse`, an exact str is\n"
+    "unless `fixed`), as the arrays of a CSR matrix (bytearrays: indices of index_size bytes, 4 where they\n"
+    "fit, and int64 counts). With `analyse`, an exact str is\n"
     "scanned by the pass; other documents, and those it leaves to Python, are analysed by `fallback`.";
 
 PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
@@ -613,9 +635,10 @@ PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
 }
 
 const char pass_hash_count_doc[] =
-    "hash_count(documents, n_features, alternate_sign, fallback, analyse, /) -> (indices, indptr, values)\n\n"
+    "hash_count(documents, n_features, alternate_sign, fallback, analyse, /) -> (indices, indptr, values, index_size)\n\n"
     "Each document's features hashed into n_features columns, as scikit-learn's hashing vectorizer does, as\n"
-    "the arrays of a CSR matrix (bytearrays of int64, int64 and double), each row's columns sorted and once.";
+    "the arrays of a CSR matrix (bytearrays: indices of index_size bytes, 4 where they fit, and double\n"
+    "values), each row's columns sorted and once.";
 
 PyObject* pass_hash_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
     bool alternate_sign = false;

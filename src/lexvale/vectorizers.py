@@ -42,8 +42,6 @@ ANALYZER_SETTINGS = tuple(DEFAULTS)
 # it is configured for; where a release has none, the matrix as it is.
 _align_api_if_sparse: Callable[[Any], Any] = getattr(_text, "_align_api_if_sparse", lambda matrix: matrix)
 
-_INT32_MAX = np.iinfo(np.int32).max
-
 
 class _LexvaleAnalysis:
     """What the three vectorizers share: an analyzer made of their parameters, and native counting."""
@@ -103,10 +101,10 @@ class _LexvaleAnalysis:
         fitted = self.vocabulary_ if fixed_vocab else {}  # type: ignore[attr-defined]
         vocabulary: dict[str, int] = fitted if type(fitted) is dict else dict(fitted)
         analyze = self.build_analyzer()
-        indices, indptr, values = native.count(raw_documents, vocabulary, fixed_vocab, analyze, scans)
+        indices, indptr, values, index_size = native.count(raw_documents, vocabulary, fixed_vocab, analyze, scans)
         if not fixed_vocab and not vocabulary:
             raise ValueError("empty vocabulary; perhaps the documents only contain stop words")
-        columns, starts = _index_arrays(indices, indptr)
+        columns, starts = _index_arrays(indices, indptr, index_size)
         counts = np.frombuffer(values, dtype=np.int64)
         matrix = sp.csr_array((counts, columns, starts), shape=(len(starts) - 1, len(vocabulary)),
                               dtype=self.dtype)  # type: ignore[attr-defined]
@@ -131,13 +129,11 @@ class _LexvaleAnalysis:
         return state.native, state.ngram_range == (1, 1)
 
 
-def _index_arrays(indices: bytearray, indptr: bytearray) -> tuple[np.ndarray, np.ndarray]:
-    """The index arrays as scikit-learn makes them: int32 unless the entries need int64."""
-    columns = np.frombuffer(indices, dtype=np.int64)
-    starts = np.frombuffer(indptr, dtype=np.int64)
-    if starts[-1] <= _INT32_MAX and (columns.size == 0 or columns.max() <= _INT32_MAX):
-        return columns.astype(np.int32), starts.astype(np.int32)
-    return columns, starts
+def _index_arrays(indices: bytearray, indptr: bytearray, index_size: int) -> tuple[np.ndarray, np.ndarray]:
+    """The index arrays the native counting made, without a copy: int32 (as scikit-learn makes them) unless
+    the entries need int64."""
+    dtype = np.int32 if index_size == 4 else np.int64
+    return np.frombuffer(indices, dtype=dtype), np.frombuffer(indptr, dtype=dtype)
 
 
 def _refuse_single_string(documents: object) -> None:
@@ -273,9 +269,9 @@ class HashingVectorizer(_LexvaleAnalysis, _text.HashingVectorizer):
         if native is None:
             return super().transform(X)
         self._validate_ngram_range()
-        indices, indptr, values = native.hash_count(X, self.n_features, self.alternate_sign, self.build_analyzer(),
-                                                    scans)
-        columns, starts = _index_arrays(indices, indptr)
+        indices, indptr, values, index_size = native.hash_count(X, self.n_features, self.alternate_sign,
+                                                                self.build_analyzer(), scans)
+        columns, starts = _index_arrays(indices, indptr, index_size)
         if len(starts) == 1:
             raise ValueError("Cannot vectorize empty sequence.")
         matrix = sp.csr_array((np.frombuffer(values, dtype=np.float64), columns, starts),
