@@ -45,7 +45,7 @@ struct Rows {
         std::size_t size = narrow ? sizeof(std::int32_t) : sizeof(Item);
         PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(items.size() * size));
         if (bytes != nullptr) {
-            char* into = PyByteArray_AS_STRING(bytes);
+            char* into = PyByteArray_AsString(bytes);  // the function: the macro reads a private symbol
             for (std::size_t i = 0; narrow && i < items.size(); ++i) {
                 auto item = static_cast<std::int32_t>(items[i]);
                 std::memcpy(into + i * size, &item, size);
