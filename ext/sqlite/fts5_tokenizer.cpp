@@ -311,7 +311,14 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(sqlit
                                                                            const sqlite3_api_routines* routines) {
     SQLITE_EXTENSION_INIT2(routines);
     int rc = SQLITE_OK;
+    // Python's sqlite3 loads this holding the interpreter's lock, and another
+    // thread writing the file may need that lock to tokenize before it lets
+    // go of the schema: the lock is released while FTS5 is waited for.
+    PyThreadState* saved = interpreter_usable() && PyGILState_Check() ? PyEval_SaveThread() : nullptr;
     fts5_api* api = fts5_of(db, rc);
+    if (saved != nullptr) {
+        PyEval_RestoreThread(saved);
+    }
     if (rc != SQLITE_OK) {
         *error = sqlite3_mprintf("could not reach FTS5: %s", sqlite3_errmsg(db));
         return rc;

@@ -4,6 +4,7 @@ import random
 import re
 import sqlite3
 import threading
+import time
 from pathlib import Path
 
 import pytest
@@ -234,6 +235,33 @@ def test_every_connection_registers_and_shares_the_file(tmp_path):
         connection.execute("SELECT load_extension(?)", (lexvale.sqlite.extension_path(),))
     assert matches(connection, "dogs") == {1, 2}
     connection.close()
+
+
+def test_registering_lets_the_writer_it_waits_for_run_python(tmp_path):
+    # The writer's thread needs the interpreter to end its transaction; a
+    # registration that waited for the file holding the interpreter's lock
+    # would wait out every retry (here 500 waits of 0.1 s) and then fail.
+    path = tmp_path / "index.db"
+    writer = sqlite3.connect(path, isolation_level=None)
+    writer.execute("CREATE TABLE t(x)")
+    writer.execute("BEGIN EXCLUSIVE")
+    registered, errors = [], []
+
+    def register():
+        try:
+            registered.append(lexvale.sqlite.connect(path, timeout=0.1, check_same_thread=False))
+        except Exception as error:  # reported by the main thread
+            errors.append(error)
+
+    thread = threading.Thread(target=register)
+    thread.start()
+    time.sleep(0.3)  # the thread is waiting for the file
+    writer.execute("COMMIT")
+    thread.join(120)
+    writer.close()
+    assert errors == [] and len(registered) == 1
+    registered[0].execute("CREATE VIRTUAL TABLE docs USING fts5(body, tokenize = 'lexvale english')")
+    registered[0].close()
 
 
 def test_threads_with_a_connection_each(tmp_path):
