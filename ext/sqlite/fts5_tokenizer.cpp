@@ -314,7 +314,10 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(sqlit
     // Python's sqlite3 loads this holding the interpreter's lock, and another
     // thread writing the file may need that lock to tokenize before it lets
     // go of the schema: the lock is released while FTS5 is waited for.
-    PyThreadState* saved = interpreter_usable() && PyGILState_Check() ? PyEval_SaveThread() : nullptr;
+    // APSW calls it with the lock already released: no thread state is
+    // attached then, and there is nothing to release.
+    bool attached = interpreter_usable() && PyThreadState_GetUnchecked() != nullptr;
+    PyThreadState* saved = attached ? PyEval_SaveThread() : nullptr;
     fts5_api* api = fts5_of(db, rc);
     if (saved != nullptr) {
         PyEval_RestoreThread(saved);
