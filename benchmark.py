@@ -839,9 +839,36 @@ def analysis_figures(repeats):
         grown, list_kib, count = map(int, run.stdout.split())
         figures["memory"] = {"mib": big.stat().st_size / 2**20, "grown_kib": grown, "list_kib": list_kib,
                              "words": count}
+    figures["flood"] = flood_figures(repeats)
     figures["nltk_rows"] = nltk_comparison()
     figures["load_after"] = os.getloadavg()[0]
     return figures
+
+
+def flood_figures(repeats, count=4000):
+    """ns per word for a fresh analyzer's first `count` words: random ones, and ones chosen to collide in its table."""
+    import random
+    import string
+
+    import lexvale
+    from lexvale import _native as native
+
+    if not native.available():
+        return None
+    from lexvale._analysis import word_hash
+
+    chooser = random.Random(0)
+    random_words, colliding = [], set()
+    while len(colliding) < count:
+        word = "".join(chooser.choices(string.ascii_lowercase, k=10))
+        if len(random_words) < count:
+            random_words.append(word)
+        if word_hash(word.encode()) & 0x1FFF < 16:  # the same first slots at every size up to 2**13
+            colliding.add(word)
+    texts = {"random": " ".join(random_words), "colliding": " ".join(sorted(colliding))}
+    times = interleaved_best_times({name: lambda t=text: lexvale.Analyzer("english")(t)
+                                    for name, text in texts.items()}, repeats)
+    return {name: seconds / count * 1e9 for name, seconds in times.items()}
 
 
 def nltk_comparison():
@@ -890,6 +917,10 @@ def print_analysis(f):
         print("  the README's comparison with NLTK (language, word, lexvale, NLTK):")
         for row in f["nltk_rows"]:
             print("    | " + " | ".join(row) + " |")
+    if f.get("flood"):
+        flood = f["flood"]
+        print(f"  a new analyzer's first 4,000 words, ns/word: random {flood['random']:.0f}, chosen to collide in its"
+              f" table {flood['colliding']:.0f} ({flood['colliding'] / flood['random']:.2f}x)")
     m = f["memory"]
     print(f"  peak memory over {m['mib']:.1f} MiB of text: {m['grown_kib'] / 1024:.1f} MiB above the start, the result"
           f" list {m['list_kib'] / 1024:.1f} MiB: {m['grown_kib'] / max(m['list_kib'], 1):.2f}x (at most 1.3x)")

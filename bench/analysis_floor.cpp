@@ -31,7 +31,7 @@ Py_ssize_t count_hits(const Char* data, Py_ssize_t length, WordTable& table, boo
     Py_ssize_t hits = 0;
     bool confirm = false;
     Scan scan = scan_words(data, length, how, true, key, confirm, [&](Py_ssize_t, Py_ssize_t, const KeyBuffer& word) {
-        hits += table.find(word.data(), word.size(), hash_word(word.data(), word.size())) >= 0;
+        hits += table.find(word.data(), word.size(), table.hash(word.data(), word.size())) >= 0;
         return true;
     });
     failed = scan != Scan::done || confirm;
@@ -48,14 +48,15 @@ PyObject* load(PyObject*, PyObject* words) {
     }
     table.clear();
     table.bound = PY_SSIZE_T_MAX;
+    table.seed = word_hash_seed();
     for (Py_ssize_t i = 0; i < PyList_GET_SIZE(words); ++i) {
         Py_ssize_t size = 0;
         const char* bytes = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(words, i), &size);
         if (bytes == nullptr) {
             return nullptr;
         }
-        Py_hash_t hash = hash_word(bytes, size);
-        if (table.find(bytes, size, hash) < 0 && table.add(bytes, size, hash, bytes, size, nullptr, false, true, true) < 0) {
+        if (table.find(bytes, size, table.hash(bytes, size)) < 0 &&
+            table.add(bytes, size, bytes, size, nullptr, false, true, true) < 0) {
             return nullptr;
         }
     }

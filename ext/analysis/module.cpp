@@ -1,6 +1,7 @@
 // lexvale._analysis: the analyzer's native pass, private to lexvale.
 #include <Python.h>
 
+#include <cstdint>
 #include <utility>
 
 #include "../binding/ref.h"
@@ -9,6 +10,7 @@
 #include "ngrams.h"
 #include "pass_type.h"
 #include "unicode_tables.h"
+#include "word_table.h"
 
 namespace lexvale {
 
@@ -28,6 +30,18 @@ int analysis_exec(PyObject* module) noexcept {
     return PyModule_AddStringConstant(module, "UNICODE_VERSION", unicode_version);
 }
 
+// The word tables' fast hash of `data` with this process's seed, so that
+// tests can choose words that collide under it.
+PyObject* word_hash(PyObject*, PyObject* data) noexcept {
+    char* bytes = nullptr;
+    Py_ssize_t size = 0;
+    if (PyBytes_AsStringAndSize(data, &bytes, &size) < 0) {
+        return nullptr;
+    }
+    return PyLong_FromUnsignedLongLong(
+        static_cast<std::uint64_t>(fast_word_hash(bytes, static_cast<std::size_t>(size), word_hash_seed())));
+}
+
 PyMethodDef analysis_functions[] = {
     {"word_ngrams", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(word_ngrams)), METH_FASTCALL,
      word_ngrams_doc},
@@ -36,6 +50,7 @@ PyMethodDef analysis_functions[] = {
     {"arrow_export_stream", arrow_export_stream, METH_O,
      "arrow_export_stream(column, /) -> arrow_array_stream: the stems' column as a stream of one array."},
     {"arrow_length", arrow_length, METH_O, "arrow_length(column, /) -> int: the column's rows."},
+    {"word_hash", word_hash, METH_O, "word_hash(data, /) -> int: the word tables' fast hash of the bytes."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -91,19 +91,18 @@ private:
 template <typename MakeRoom>
 std::int64_t entry_of(PassObject* pass, Worker& worker, const KeyBuffer& key, MakeRoom make_room) noexcept;
 
-std::int64_t stem_word(PassObject* pass, Worker& worker, const KeyBuffer& key, Py_hash_t hash) noexcept;
+std::int64_t stem_word(PassObject* pass, Worker& worker, const KeyBuffer& key) noexcept;
 
 template <typename MakeRoom>
 std::int64_t entry_of(PassObject* pass, Worker& worker, const KeyBuffer& key, MakeRoom make_room) noexcept {
-    Py_hash_t hash = hash_word(key.data(), key.size());
-    std::int64_t found = worker.table.find(key.data(), key.size(), hash);
+    std::int64_t found = worker.table.find(key.data(), key.size(), worker.table.hash(key.data(), key.size()));
     if (found >= 0) {
         return found;
     }
     if (worker.table.full() && !make_room()) {
         return -1;
     }
-    return stem_word(pass, worker, key, hash);
+    return stem_word(pass, worker, key);
 }
 
 // A worker for `pass` with the settings' words in its table, or null with an

@@ -705,6 +705,29 @@ PyObject* pass_prepared_words(PyObject* self, PyObject* words) noexcept {
     return analyse_words(as_pass(self), words, false);
 }
 
+// What the idle workers' tables look like, for tests of their hashing: for
+// each, (hashing with the keyed hash, words, the longest run of taken slots:
+// no probe passes more).
+PyObject* pass_tables(PyObject* self, PyObject*) noexcept {
+    Ref report = Ref::steal(PyList_New(0));
+    for (Worker* worker = as_pass(self)->idle; report && worker != nullptr; worker = worker->next_idle) {
+        const WordTable& table = worker->table;
+        std::size_t longest = 0;
+        std::size_t run = 0;
+        // Twice round, for a run that wraps past the end.
+        for (std::size_t i = 0; i < 2 * table.capacity && longest < table.capacity; ++i) {
+            run = table.slots[i & (table.capacity - 1)] != 0 ? run + 1 : 0;
+            longest = std::max(longest, run);
+        }
+        Ref row = Ref::steal(Py_BuildValue("(Nnn)", PyBool_FromLong(table.keyed), static_cast<Py_ssize_t>(table.count),
+                                           static_cast<Py_ssize_t>(longest)));
+        if (!row || PyList_Append(report.get(), row.get()) < 0) {
+            return nullptr;
+        }
+    }
+    return report.release();
+}
+
 // ---- lifecycle
 
 int pass_traverse(PyObject* self, visitproc visit, void* arg) noexcept {
@@ -848,6 +871,8 @@ PyMethodDef pass_methods[] = {
     {"words", pass_words, METH_O, "words(words, /) -> list[str] | None: one result per word, none dropped."},
     {"prepared_words", pass_prepared_words, METH_O,
      "prepared_words(words, /) -> list[str] | None: words for words that are already prepared."},
+    {"tables", pass_tables, METH_NOARGS,
+     "tables() -> list[tuple[bool, int, int]]: each idle worker's table: keyed hash, words, longest run of slots."},
     {nullptr, nullptr, 0, nullptr},
 };
 

@@ -21,10 +21,15 @@ void place(WordTable& table, std::size_t index) noexcept {
     Py_hash_t hash = table.entries[index].hash;
     std::size_t mask = table.capacity - 1;
     std::size_t slot = static_cast<std::size_t>(hash) & mask;
+    std::size_t probe = 0;
     while (table.slots[slot] != 0) {
         slot = (slot + 1) & mask;
+        ++probe;
     }
     table.slots[slot] = tag_of(hash) | (index + 1);
+    if (probe > WordTable::long_probe) {
+        table.crowded = true;
+    }
 }
 
 // Rebuilds the index at `capacity` slots; false when memory runs out (the table is unchanged).
@@ -42,12 +47,28 @@ bool reindex(WordTable& table, std::size_t capacity) noexcept {
     return true;
 }
 
+// Hashes every word again with the interpreter's keyed hash (SipHash, whose
+// collisions cannot be found without the secret) and rebuilds the index.
+// Entries keep their numbers.
+void rekey(WordTable& table) noexcept {
+    table.keyed = true;
+    for (std::size_t i = 0; i < table.count; ++i) {
+        WordEntry& entry = table.entries[i];
+        entry.hash = table.hash(entry.key_data(), entry.key_length);
+    }
+    std::memset(table.slots, 0, table.capacity * sizeof(std::uint64_t));
+    for (std::size_t i = 0; i < table.count; ++i) {
+        place(table, i);
+    }
+    table.crowded = false;
+}
+
 }  // namespace
 
-Py_hash_t hash_word(const char* key, Py_ssize_t length) noexcept {
-    // The interpreter's randomised hash of bytes: text from outside cannot be
-    // made to collide. It reads only the process's secret: no lock needed.
-    return Py_HashBuffer(key, length);
+std::uint64_t word_hash_seed() noexcept {
+    // Reads only the process's secret: no lock needed.
+    static constexpr char purpose[] = "lexvale word table";
+    return static_cast<std::uint64_t>(Py_HashBuffer(purpose, sizeof purpose - 1));
 }
 
 std::int64_t WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash) noexcept {
@@ -56,9 +77,13 @@ std::int64_t WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash)
     }
     std::uint64_t tag = tag_of(hash);
     std::size_t mask = capacity - 1;
-    for (std::size_t slot = static_cast<std::size_t>(hash) & mask;; slot = (slot + 1) & mask) {
+    std::size_t first = static_cast<std::size_t>(hash) & mask;
+    for (std::size_t slot = first;; slot = (slot + 1) & mask) {
         std::uint64_t held = slots[slot];
         if (held == 0) {
+            if (((slot - first) & mask) > long_probe && !keyed) {
+                crowded = true;
+            }
             return -1;
         }
         if ((held & ~index_bits) != tag) {
@@ -75,8 +100,8 @@ std::int64_t WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash)
     }
 }
 
-std::int64_t WordTable::add(const char* key, Py_ssize_t length, Py_hash_t hash, const char* stem,
-                            Py_ssize_t stem_length, PyObject* value, bool stop, bool permanent, bool final) noexcept {
+std::int64_t WordTable::add(const char* key, Py_ssize_t length, const char* stem, Py_ssize_t stem_length,
+                            PyObject* value, bool stop, bool permanent, bool final) noexcept {
     if (length > INT32_MAX / 2 || stem_length > INT32_MAX / 2 || count >= index_bits - 1) {
         davuzod::report_no_memory();
         return -1;
@@ -106,7 +131,7 @@ std::int64_t WordTable::add(const char* key, Py_ssize_t length, Py_hash_t hash, 
     }
     std::memcpy(storage, key, static_cast<std::size_t>(length));
     std::memcpy(storage + length, stem, static_cast<std::size_t>(stem_length));
-    fresh.hash = hash;
+    fresh.hash = hash(key, length);
     fresh.value = Py_XNewRef(value);
     fresh.key_length = static_cast<std::int32_t>(length);
     fresh.stem_length = static_cast<std::int32_t>(stem_length);
@@ -117,6 +142,9 @@ std::int64_t WordTable::add(const char* key, Py_ssize_t length, Py_hash_t hash, 
     entries[index] = fresh;
     place(*this, index);
     remembered += permanent ? 0 : 1;
+    if (crowded && !keyed) {
+        rekey(*this);
+    }
     return static_cast<std::int64_t>(index);
 }
 
@@ -186,6 +214,9 @@ bool WordTable::forget(davuzod::Buffer<PyObject*>& buried) noexcept {
     std::memset(slots, 0, capacity * sizeof(std::uint64_t));
     for (std::size_t i = 0; i < count; ++i) {
         place(*this, i);
+    }
+    if (crowded && !keyed) {
+        rekey(*this);
     }
     return true;
 }

@@ -33,6 +33,7 @@ Worker* new_worker(PassObject* pass) noexcept {
         return nullptr;
     }
     worker->table.bound = pass->bound;
+    worker->table.seed = word_hash_seed();
     worker->stemmer = sb_stemmer_new(pass->algorithm, "UTF_8");
     if (worker->stemmer == nullptr) {
         delete_worker(worker);
@@ -61,9 +62,8 @@ Worker* new_worker(PassObject* pass) noexcept {
             delete_worker(worker);
             return nullptr;
         }
-        Py_hash_t hash = hash_word(bytes, size);
-        if (worker->table.find(bytes, size, hash) < 0 &&
-            worker->table.add(bytes, size, hash, stem, stem_size, result, stop != 0, true, true) < 0) {
+        if (worker->table.find(bytes, size, worker->table.hash(bytes, size)) < 0 &&
+            worker->table.add(bytes, size, stem, stem_size, result, stop != 0, true, true) < 0) {
             delete_worker(worker);
             return nullptr;
         }
@@ -93,14 +93,14 @@ Lease::~Lease() {
     worker_->next_idle = std::exchange(pass_->idle, worker_);
 }
 
-std::int64_t stem_word(PassObject* pass, Worker& worker, const KeyBuffer& key, Py_hash_t hash) noexcept {
+std::int64_t stem_word(PassObject* pass, Worker& worker, const KeyBuffer& key) noexcept {
     const sb_symbol* stem = sb_stemmer_stem(worker.stemmer, reinterpret_cast<const sb_symbol*>(key.data()),
                                             static_cast<int>(key.size()));
     if (stem == nullptr) {
         davuzod::report_no_memory();
         return -1;
     }
-    return worker.table.add(key.data(), key.size(), hash, reinterpret_cast<const char*>(stem),
+    return worker.table.add(key.data(), key.size(), reinterpret_cast<const char*>(stem),
                             sb_stemmer_length(worker.stemmer), nullptr, false, false, !pass->folds);
 }
 
