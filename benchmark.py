@@ -839,6 +839,12 @@ def analysis_figures(repeats):
         grown, list_kib, count = map(int, run.stdout.split())
         figures["memory"] = {"mib": big.stat().st_size / 2**20, "grown_kib": grown, "list_kib": list_kib,
                              "words": count}
+    vocabulary = Path("/usr/share/snowball/data/english/voc.txt")
+    if vocabulary.exists():
+        vocabulary_text = vocabulary.read_text(encoding="utf-8")
+        count = len(vocabulary_text.split())
+        seconds = best_time(lambda: lexvale.Analyzer("english")(vocabulary_text), repeats)
+        figures["vocabulary"] = {"words": count, "ns": seconds / count * 1e9}
     figures["flood"] = flood_figures(repeats)
     figures["nltk_rows"] = nltk_comparison()
     figures["load_after"] = os.getloadavg()[0]
@@ -908,7 +914,8 @@ def print_analysis(f):
     if "sklearn" in ns:
         print(f"           CountVectorizer / Analyzer {ns['sklearn'] / ns['native']:.2f}x (at least 1.5x)")
     if "floor" in ns:
-        print(f"           Analyzer / floor {ns['native'] / ns['floor']:.2f}x (at most 2x)")
+        print(f"           Analyzer / floor {ns['native'] / ns['floor']:.2f}x, per fortune"
+              f" {ns['native_per_text'] / ns['floor']:.2f}x (at most 1.15x)")
     print(f"           with settings / default {ns['settings'] / ns['native']:.2f}x (at most 1.1x)")
     for algorithm, figure in f["languages"].items():
         print(f"  {algorithm} (translated messages, {figure['words']:,} words): {figure['ns']:.1f} ns/word,"
@@ -917,6 +924,9 @@ def print_analysis(f):
         print("  the README's comparison with NLTK (language, word, lexvale, NLTK):")
         for row in f["nltk_rows"]:
             print("    | " + " | ".join(row) + " |")
+    if f.get("vocabulary"):
+        print(f"  every word new: a new Analyzer('english') over Snowball's English vocabulary"
+              f" ({f['vocabulary']['words']:,} words) {f['vocabulary']['ns']:.0f} ns/word")
     if f.get("flood"):
         flood = f["flood"]
         print(f"  a new analyzer's first 4,000 words, ns/word: random {flood['random']:.0f}, chosen to collide in its"

@@ -1,6 +1,7 @@
 // The analysis pass's table of prepared words.
 #include "word_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <utility>
@@ -10,10 +11,25 @@ namespace lexvale {
 namespace {
 
 constexpr std::size_t smallest_capacity = 64;
+// A table that remembers up to its bound reserves room for that many entries
+// at once, up to this many: their pages are touched only as words come, and
+// the entries are never copied to a larger array on the way.
+constexpr std::size_t reserved_entries = 1 << 16;
 constexpr std::uint64_t index_bits = 0xFFFFFFFFu;
 
 std::uint64_t tag_of(Py_hash_t hash) noexcept {
     return static_cast<std::uint64_t>(hash) & ~index_bits;
+}
+
+// Most words are 4 to 16 bytes: compared as two overlapping loads each.
+bool same_bytes(const char* a, const char* b, std::size_t length) noexcept {
+    if (length >= 8 && length <= 16) {
+        return detail::load64(a) == detail::load64(b) && detail::load64(a + length - 8) == detail::load64(b + length - 8);
+    }
+    if (length >= 4 && length < 8) {
+        return detail::load32(a) == detail::load32(b) && detail::load32(a + length - 4) == detail::load32(b + length - 4);
+    }
+    return std::memcmp(a, b, length) == 0;
 }
 
 // Puts entry `index` into the index (which has room).
@@ -91,7 +107,7 @@ std::int64_t WordTable::find(const char* key, Py_ssize_t length, Py_hash_t hash)
         }
         std::size_t index = (held & index_bits) - 1;
         WordEntry& entry = entries[index];
-        if (entry.key_length == length && std::memcmp(entry.key_data(), key, static_cast<std::size_t>(length)) == 0) {
+        if (entry.key_length == length && same_bytes(entry.key_data(), key, static_cast<std::size_t>(length))) {
             if (!entry.used) {
                 entry.used = true;
             }
@@ -110,7 +126,11 @@ std::int64_t WordTable::add(const char* key, Py_ssize_t length, const char* stem
         return -1;
     }
     if (count == room) {
-        std::size_t grown = room == 0 ? smallest_capacity / 2 : 2 * room;
+        std::size_t grown = 2 * room;
+        if (room == 0) {
+            grown = bound > 0 ? std::min(static_cast<std::size_t>(bound) + 1, reserved_entries) : smallest_capacity / 2;
+            grown = std::max(grown, smallest_capacity / 2);
+        }
         auto* moved = static_cast<WordEntry*>(PyMem_RawRealloc(entries, grown * sizeof(WordEntry)));
         if (moved == nullptr) {
             davuzod::report_no_memory();

@@ -101,6 +101,8 @@ struct WordEntry {
     const char* key_data() const noexcept { return heap != nullptr ? heap : bytes; }
     const char* stem_data() const noexcept { return key_data() + key_length; }
 };
+// docs/analyzer.md gives this size for the room a table reserves.
+static_assert(sizeof(WordEntry) == 80);
 
 // Open addressing with linear probing over an index kept at most half full;
 // each slot holds the top of its entry's hash beside the entry's number, so
