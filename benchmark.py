@@ -438,8 +438,7 @@ def vectorizer_figures(repeats):
         "scikit-learn CountVectorizer() (no stemming)": lambda: sk.CountVectorizer().fit_transform(docs),
     }
     best = interleaved_best_times(jobs, repeats)
-    peaks = {name: peak_mib(jobs[name]) for name in ("lexvale TfidfVectorizer",
-                                                     "scikit-learn TfidfVectorizer(analyzer=Analyzer())")}
+    peaks = {name: peak_mib(jobs[name]) for name in jobs if "Vectorizer(analyzer" in name or "lexvale" in name}
     return {"source": source, "docs": len(docs), "words": words,
             "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}, "peak_mib": peaks}
 

@@ -11,6 +11,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "../binding/ref.h"
 #include "../binding/signals.h"
 #include "pass_object.h"
+#include "raw_memory.h"
 
 namespace lexvale {
 
@@ -26,10 +28,11 @@ using davuzod::Ref;
 
 namespace {
 
-// The arrays of a CSR matrix, a row (a document) at a time.
-template <typename Value>
+// The arrays of a CSR matrix, a row (a document) at a time. Columns are kept
+// as `Index`, int32 where the caller knows they fit.
+template <typename Value, typename Index = std::int64_t>
 struct Rows {
-    Buffer<std::int64_t> indices;
+    Buffer<Index> indices;
     Buffer<std::int64_t> indptr;  // starts with 0 (start())
     Buffer<Value> values;
 
@@ -37,38 +40,53 @@ struct Rows {
 
     bool end_row() noexcept { return indptr.push_back(static_cast<std::int64_t>(indices.size())); }
 
-    // A bytearray of `items` as `Wide` (int64 or double) or, with `narrow`,
-    // as int32; the buffer's memory goes once copied, so that the matrix's
-    // arrays are never held twice over.
-    template <typename Item>
-    static PyObject* bytes_of(Buffer<Item>& items, bool narrow) noexcept {
-        std::size_t size = narrow ? sizeof(std::int32_t) : sizeof(Item);
-        PyObject* bytes = PyByteArray_FromStringAndSize(nullptr, static_cast<Py_ssize_t>(items.size() * size));
-        if (bytes != nullptr) {
-            char* into = PyByteArray_AsString(bytes);  // the function: the macro reads a private symbol
-            for (std::size_t i = 0; narrow && i < items.size(); ++i) {
-                auto item = static_cast<std::int32_t>(items[i]);
-                std::memcpy(into + i * size, &item, size);
-            }
-            if (!narrow && !items.empty()) {
-                std::memcpy(into, items.data(), items.size() * size);
-            }
+    // A Memory object of `items` as they are or, with `narrow`, as int32
+    // (copied, the wide ones freed at once): the matrix's arrays are never
+    // held twice over, nor copied when they are already what NumPy takes.
+    // `items` as `To`, their own memory freed: false when memory runs out.
+    template <typename To, typename Item>
+    static bool convert(Buffer<Item>& items, Buffer<To>& converted) noexcept {
+        if (!converted.resize(items.size())) {
+            return false;
+        }
+        for (std::size_t i = 0; i < items.size(); ++i) {
+            converted[i] = static_cast<To>(items[i]);
         }
         items.release_memory();
-        return bytes;
+        return true;
     }
 
-    // (indices, indptr, values, index size): bytearrays of int32 indices
-    // where every entry fits (as scikit-learn makes them), else int64; the
-    // values int64 or double. The rows' memory is released.
-    PyObject* arrays() noexcept {
-        bool narrow = indptr.empty() || indptr.back() <= INT32_MAX;
-        for (std::int64_t column : indices) {
-            narrow = narrow && column <= INT32_MAX;
+    // A Memory object of `items` as int32 (`narrow`) or int64, or as they
+    // are (doubles): converted only where their width differs, the old
+    // ones freed at once, so that the matrix's arrays are never held twice
+    // over, nor copied when they are already what NumPy takes.
+    template <typename Item>
+    static PyObject* memory_of_items(PyTypeObject* pass_type, Buffer<Item>& items, bool narrow) noexcept {
+        if constexpr (std::is_integral_v<Item>) {
+            if (narrow && sizeof(Item) != sizeof(std::int32_t)) {
+                Buffer<std::int32_t> narrowed;
+                return convert(items, narrowed) ? memory_of_items(pass_type, narrowed, true) : nullptr;
+            }
+            if (!narrow && sizeof(Item) != sizeof(std::int64_t)) {
+                Buffer<std::int64_t> widened;
+                return convert(items, widened) ? memory_of_items(pass_type, widened, false) : nullptr;
+            }
         }
-        Ref columns = Ref::steal(bytes_of(indices, narrow));
-        Ref starts = columns ? Ref::steal(bytes_of(indptr, narrow)) : Ref();
-        Ref data = starts ? Ref::steal(bytes_of(values, false)) : Ref();
+        auto size = static_cast<Py_ssize_t>(items.size() * sizeof(Item));
+        return memory_of(pass_type, items.take_memory(), size);
+    }
+
+    // (indices, indptr, values, index size): Memory objects of int32
+    // indices where every entry fits (as scikit-learn makes them), else
+    // int64; the values int64 or double. The rows' memory goes to them.
+    PyObject* arrays(PyTypeObject* pass_type) noexcept {
+        bool narrow = indptr.empty() || indptr.back() <= INT32_MAX;
+        for (std::size_t i = 0; narrow && sizeof(Index) > sizeof(std::int32_t) && i < indices.size(); ++i) {
+            narrow = indices[i] <= INT32_MAX;
+        }
+        Ref columns = Ref::steal(memory_of_items(pass_type, indices, narrow));
+        Ref starts = columns ? Ref::steal(memory_of_items(pass_type, indptr, narrow)) : Ref();
+        Ref data = starts ? Ref::steal(memory_of_items(pass_type, values, false)) : Ref();
         return data ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), narrow ? 4 : 8) : nullptr;
     }
 };
@@ -108,7 +126,7 @@ public:
     virtual void release_finished() noexcept = 0;
     // Forgets what was added since the last row ended; false with an error set.
     virtual bool drop_row() noexcept = 0;
-    virtual PyObject* arrays() noexcept = 0;
+    virtual PyObject* arrays(PyTypeObject* pass_type) noexcept = 0;
     // The mark under which entries keep what this call made of their words.
     virtual std::uint32_t mark() const noexcept = 0;
 
@@ -224,7 +242,7 @@ public:
         return true;
     }
 
-    PyObject* arrays() noexcept override { return rows_.arrays(); }
+    PyObject* arrays(PyTypeObject* pass_type) noexcept override { return rows_.arrays(pass_type); }
 
 private:
     static constexpr std::uint32_t absent = UINT32_MAX;  // an entry's column when a fixed vocabulary lacks it
@@ -320,6 +338,7 @@ std::int32_t murmurhash3_32(const char* data, std::size_t length, std::uint32_t 
 // or the hash's sign with alternate_sign. A row's columns come out sorted,
 // each once with its values summed (zeros included), as its sum_duplicates()
 // leaves them.
+template <typename Index>
 class HashRows final : public RowBuilder {
 public:
     HashRows(Worker& worker, std::int64_t n_features, bool alternate_sign) noexcept
@@ -370,7 +389,7 @@ public:
             for (; i < row_.size() && row_[i].column == column; ++i) {
                 sum += row_[i].value;
             }
-            if (!rows_.indices.push_back(column) || !rows_.values.push_back(sum)) {
+            if (!rows_.indices.push_back(static_cast<Index>(column)) || !rows_.values.push_back(sum)) {
                 return false;
             }
         }
@@ -383,7 +402,7 @@ public:
         return true;
     }
 
-    PyObject* arrays() noexcept override { return rows_.arrays(); }
+    PyObject* arrays(PyTypeObject* pass_type) noexcept override { return rows_.arrays(pass_type); }
 
 private:
     std::int64_t n_features_;
@@ -394,7 +413,7 @@ private:
         double value;
     };
     Buffer<Hashed> row_;
-    Rows<double> rows_;
+    Rows<double, Index> rows_;
 };
 
 // The pass's words of a text, as features of a row: stop words dropped,
@@ -596,7 +615,7 @@ PyObject* fill_rows(PassObject* self, Worker& worker, PyObject* documents, PyObj
             return nullptr;
         }
     }
-    return rows.arrays();
+    return rows.arrays(Py_TYPE(reinterpret_cast<PyObject*>(self)));
 }
 
 bool read_flag(PyObject* value, bool& flag) noexcept {
@@ -610,8 +629,8 @@ bool read_flag(PyObject* value, bool& flag) noexcept {
 const char pass_count_doc[] =
     "count(documents, vocabulary, fixed, fallback, analyse, /) -> (indices, indptr, counts, index_size)\n\n"
     "Each document's features counted by the columns of `vocabulary` (a dict, to which new features are added\n"
-    "unless `fixed`), as the arrays of a CSR matrix (bytearrays: indices of index_size bytes, 4 where they\n"
-    "fit, and int64 counts). With `analyse`, an exact str is\n"
+    "unless `fixed`), as the arrays of a CSR matrix (writable buffers: indices of index_size bytes, 4 where\n"
+    "they fit, and int64 counts). With `analyse`, an exact str is\n"
     "scanned by the pass; other documents, and those it leaves to Python, are analysed by `fallback`.";
 
 PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
@@ -637,8 +656,8 @@ PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
 const char pass_hash_count_doc[] =
     "hash_count(documents, n_features, alternate_sign, fallback, analyse, /) -> (indices, indptr, values, index_size)\n\n"
     "Each document's features hashed into n_features columns, as scikit-learn's hashing vectorizer does, as\n"
-    "the arrays of a CSR matrix (bytearrays: indices of index_size bytes, 4 where they fit, and double\n"
-    "values), each row's columns sorted and once.";
+    "the arrays of a CSR matrix (writable buffers: indices of index_size bytes, 4 where they fit, and\n"
+    "double values), each row's columns sorted and once.";
 
 PyObject* pass_hash_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
     bool alternate_sign = false;
@@ -663,11 +682,17 @@ PyObject* pass_hash_count(PyObject* self, PyObject* const* args, Py_ssize_t narg
     if (!worker) {
         return nullptr;
     }
-    HashRows rows(*worker, n_features, alternate_sign);
-    if (!rows.start()) {
-        return nullptr;
+    auto hash_rows = [&]<typename Index>(HashRows<Index> rows) -> PyObject* {
+        if (!rows.start()) {
+            return nullptr;
+        }
+        return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
+    };
+    if (n_features - 1 <= INT32_MAX) {
+        // The columns fit in int32 from the start: half the memory of int64 ones while rows are made.
+        return hash_rows(HashRows<std::int32_t>(*worker, n_features, alternate_sign));
     }
-    return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
+    return hash_rows(HashRows<std::int64_t>(*worker, n_features, alternate_sign));
 }
 
 }  // namespace lexvale

@@ -9,6 +9,7 @@
 #include "line_stemmer.h"
 #include "ngrams.h"
 #include "pass_type.h"
+#include "raw_memory.h"
 #include "unicode_tables.h"
 #include "word_table.h"
 
@@ -19,7 +20,8 @@ using davuzod::Ref;
 namespace {
 
 int analysis_exec(PyObject* module) noexcept {
-    for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"LineStemmer", &line_stemmer_spec}}) {
+    for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"LineStemmer", &line_stemmer_spec},
+                              std::pair{"Memory", &memory_spec}}) {
         Ref type = Ref::steal(PyType_FromModuleAndSpec(module, spec, nullptr));
         if (!type || PyModule_AddObjectRef(module, name, type.get()) < 0) {
             return -1;

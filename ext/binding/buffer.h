@@ -47,7 +47,9 @@ public:
         if (wanted <= capacity_) {
             return true;
         }
-        std::size_t grown = capacity_ < 16 ? 16 : capacity_ * 2;
+        // Half again: at most a third of the memory stands unused, where
+        // arrays handed over whole (a matrix's, a column's) are large.
+        std::size_t grown = capacity_ < 16 ? 16 : capacity_ + capacity_ / 2;
         if (grown < wanted) {
             grown = wanted;
         }
@@ -99,6 +101,19 @@ public:
     }
 
     void clear() noexcept { size_ = 0; }
+
+    // Gives up the items' memory (PyMem_Raw-owned, exactly size() items
+    // long; null when empty) to the caller; the buffer is then empty.
+    Item* take_memory() noexcept {
+        if (size_ < capacity_) {
+            // Shrinking in place is what allocators do; should this one move, the old block is kept.
+            if (auto* fitted = static_cast<Item*>(PyMem_RawRealloc(items_, size_ == 0 ? 1 : size_ * sizeof(Item)))) {
+                items_ = fitted;
+            }
+        }
+        size_ = capacity_ = 0;
+        return std::exchange(items_, nullptr);
+    }
 
     void release_memory() noexcept {
         PyMem_RawFree(std::exchange(items_, nullptr));

@@ -23,7 +23,7 @@ lexvale`` alone does not.
 from __future__ import annotations
 
 import copy
-from collections.abc import Callable, Iterable
+from collections.abc import Buffer, Callable, Iterable
 from typing import Any
 
 import numpy as np
@@ -120,7 +120,7 @@ class _LexvaleAnalysis:
         map_index = np.empty(len(terms), dtype=X.indices.dtype)
         map_index[old] = np.arange(len(terms), dtype=X.indices.dtype)
         vocabulary.update(zip(terms, range(len(terms))))
-        X.indices = map_index.take(X.indices, mode="clip")
+        map_index.take(X.indices, mode="clip", out=X.indices)  # each read before its own place is written
         return X
 
     def _native_rows(self, analyzer: Analyzer) -> tuple[Any, bool]:
@@ -129,7 +129,7 @@ class _LexvaleAnalysis:
         return state.native, state.ngram_range == (1, 1)
 
 
-def _index_arrays(indices: bytearray, indptr: bytearray, index_size: int) -> tuple[np.ndarray, np.ndarray]:
+def _index_arrays(indices: Buffer, indptr: Buffer, index_size: int) -> tuple[np.ndarray, np.ndarray]:
     """The index arrays the native counting made, without a copy: int32 (as scikit-learn makes them) unless
     the entries need int64."""
     dtype = np.int32 if index_size == 4 else np.int64

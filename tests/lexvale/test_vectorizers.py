@@ -278,3 +278,26 @@ def test_python_code_run_by_the_vocabulary_leaves_the_counting_sound():
     vectorizer.set_params(vocabulary={"cat": Column(vectorizer, 0), "dog": Column(vectorizer, 1)})
     vectorizer.lexvale_analyzer()("cats dogs")  # the words are in the table: the scan finds their entries
     assert vectorizer.fit_transform(["cats dogs cats", "dogs"]).toarray().tolist() == [[2, 1], [0, 1]]
+
+
+@pytest.mark.skipif(not native.available(), reason="the native pass is not built")
+@pytest.mark.parametrize("kind", ["CountVectorizer", "HashingVectorizer"])
+def test_matrices_use_the_counted_memory_itself_and_outlive_the_vectorizer(kind, documents):
+    import gc
+
+    import lexvale
+
+    vectorizer = getattr(lexvale, kind)().fit(documents)
+    matrix = vectorizer.transform(documents)
+    expected = matrix.copy()
+    # Hashing normalizes the counted values in place.
+    for array in (matrix.indices, matrix.data):
+        base = array
+        while getattr(base, "base", None) is not None:
+            base = base.base
+        assert type(base).__name__ == "Memory", type(base)
+        assert array.flags.writeable
+    del vectorizer
+    gc.collect()
+    matrix.data *= 2
+    assert_same_matrix(matrix, expected * 2)
