@@ -20,6 +20,7 @@
 #include "../binding/signals.h"
 #include "pass_object.h"
 #include "raw_memory.h"
+#include "vocabulary_watch.h"
 
 namespace lexvale {
 
@@ -96,8 +97,33 @@ std::uint32_t new_mark(Worker& worker) noexcept {
     if (++worker.last_mark == 0) {
         worker.table.clear_marks();
         worker.last_mark = 1;
+        worker.fixed_vocabulary = nullptr;
     }
     return worker.last_mark;
+}
+
+// The mark of a call counting by `vocabulary`: with a fixed one the worker
+// last read under a mark, watched since and unchanged, that mark, so that
+// its entries' columns are good again; else a new one.
+std::uint32_t mark_for(PassObject* pass, Worker& worker, PyObject* vocabulary, bool fixed) noexcept {
+    if (!fixed) {
+        return new_mark(worker);
+    }
+    auto* state = static_cast<AnalysisState*>(PyType_GetModuleState(Py_TYPE(reinterpret_cast<PyObject*>(pass))));
+    std::uint64_t generation = vocabulary_generation();
+    if (state != nullptr && worker.fixed_vocabulary == vocabulary && worker.fixed_generation == generation) {
+        return worker.fixed_mark;
+    }
+    std::uint32_t mark = new_mark(worker);
+    if (state == nullptr || !watch_vocabulary(*state, vocabulary)) {
+        PyErr_Clear();
+        worker.fixed_vocabulary = nullptr;
+        return mark;
+    }
+    worker.fixed_vocabulary = vocabulary;
+    worker.fixed_generation = generation;
+    worker.fixed_mark = mark;
+    return mark;
 }
 
 // What a row builder knew, or learnt, of a feature that is the result of a
@@ -138,8 +164,8 @@ protected:
 // scikit-learn's vectorizers number them, unless the vocabulary is fixed.
 class CountRows final : public RowBuilder {
 public:
-    CountRows(Worker& worker, PyObject* vocabulary, bool fixed) noexcept
-        : worker_(worker), vocabulary_(vocabulary), fixed_(fixed), mark_(new_mark(worker)) {}
+    CountRows(PassObject* pass, Worker& worker, PyObject* vocabulary, bool fixed) noexcept
+        : worker_(worker), vocabulary_(vocabulary), fixed_(fixed), mark_(mark_for(pass, worker, vocabulary, fixed)) {}
 
     ~CountRows() {
         forget_added();
@@ -646,7 +672,7 @@ PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
     if (!worker) {
         return nullptr;
     }
-    CountRows rows(*worker, args[1], fixed);
+    CountRows rows(as_pass(self), *worker, args[1], fixed);
     if (!rows.start()) {
         return nullptr;
     }

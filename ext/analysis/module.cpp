@@ -11,6 +11,7 @@
 #include "pass_type.h"
 #include "raw_memory.h"
 #include "unicode_tables.h"
+#include "vocabulary_watch.h"
 #include "word_table.h"
 
 namespace lexvale {
@@ -20,6 +21,7 @@ using davuzod::Ref;
 namespace {
 
 int analysis_exec(PyObject* module) noexcept {
+    start_watching(*static_cast<AnalysisState*>(PyModule_GetState(module)));
     for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"LineStemmer", &line_stemmer_spec},
                               std::pair{"Memory", &memory_spec}}) {
         Ref type = Ref::steal(PyType_FromModuleAndSpec(module, spec, nullptr));
@@ -56,9 +58,16 @@ PyMethodDef analysis_functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+void analysis_free(void* module) noexcept {
+    if (auto* state = static_cast<AnalysisState*>(PyModule_GetState(static_cast<PyObject*>(module)))) {
+        stop_watching(*state);
+    }
+}
+
 // Each interpreter gets a module of its own, with types of its own; nothing
 // else outlives a call but each object's own stemmer and table, so
-// interpreters with their own GILs share no state through the module.
+// interpreters with their own GILs share no state through the module but an
+// atomic count of vocabulary changes.
 PyModuleDef_Slot analysis_slots[] = {
     {Py_mod_exec, reinterpret_cast<void*>(analysis_exec)},
     {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
@@ -69,12 +78,12 @@ PyModuleDef analysis_module = {
     .m_base = PyModuleDef_HEAD_INIT,
     .m_name = "lexvale._analysis",
     .m_doc = "The analyzer's native pass from running text to stems; private to lexvale.",
-    .m_size = 0,
+    .m_size = sizeof(AnalysisState),
     .m_methods = analysis_functions,
     .m_slots = analysis_slots,
     .m_traverse = nullptr,
     .m_clear = nullptr,
-    .m_free = nullptr,
+    .m_free = analysis_free,
 };
 
 }  // namespace

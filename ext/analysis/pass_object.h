@@ -41,6 +41,12 @@ struct Worker {
     davuzod::Buffer<PyObject*> buried;  // strong: values the table forgot while the lock was released
     davuzod::Buffer<PendingWord> pending;  // the call's words waiting for their objects (kept: no allocation per call)
     std::uint32_t last_mark;  // the mark of the last counting call (WordEntry::mark)
+    // The fixed vocabulary a counting call last read, by identity only (it
+    // is never dereferenced), the vocabulary generation then, and the mark
+    // its columns were learnt under: a call on it unchanged takes that mark.
+    const void* fixed_vocabulary;
+    std::uint64_t fixed_generation;
+    std::uint32_t fixed_mark;
     Worker* next_idle;
 
     // Releases what `buried` holds; the interpreter's lock is held.

@@ -301,3 +301,28 @@ def test_matrices_use_the_counted_memory_itself_and_outlive_the_vectorizer(kind,
     gc.collect()
     matrix.data *= 2
     assert_same_matrix(matrix, expected * 2)
+
+
+@pytest.mark.parametrize("change", ["renumber", "delete", "add", "replace"])
+def test_transform_follows_the_vocabulary_as_it_is_changed_between_calls(change, documents):
+    from sklearn.feature_extraction.text import CountVectorizer
+
+    import lexvale
+
+    ours = lexvale.CountVectorizer().fit(documents[: len(documents) // 2])
+    assert (ours.transform(documents) != ours.transform(documents)).nnz == 0
+    vocabulary = ours.vocabulary_
+    first, second = sorted(vocabulary)[:2]
+    if change == "renumber":
+        vocabulary[first], vocabulary[second] = vocabulary[second], vocabulary[first]
+    elif change == "delete":
+        column = vocabulary.pop(first)
+        vocabulary[second], vocabulary["zzz-not-a-word"] = column, vocabulary[second]
+    elif change == "add":
+        unseen = next(stem for document in documents for stem in Analyzer()(document) if stem not in vocabulary)
+        vocabulary[unseen] = vocabulary.pop(first)
+    else:
+        ours.vocabulary_ = dict(vocabulary)  # the same contents in a new dict, then changed
+        ours.vocabulary_[first], ours.vocabulary_[second] = vocabulary[second], vocabulary[first]
+    theirs = CountVectorizer(analyzer=Analyzer(), vocabulary=ours.vocabulary_).fit(documents)
+    assert_same_matrix(ours.transform(documents), theirs.transform(documents))
