@@ -243,9 +243,11 @@ private:
 
 // The shortest text scanned with the interpreter's lock released. Taking the
 // lock back costs little alone but much when threads contend for it (a
-// wake-up on another core each time): shorter texts, such as one document
-// of a corpus, are done with the lock held.
-inline constexpr Py_ssize_t unlocked_length = 64;
+// wake-up on another core each time, several microseconds): shorter texts,
+// such as one document of a corpus (a fortune: 200 characters, 2 us), are
+// done with the lock held. Over the fortunes one by one, 64 made one thread
+// 7% slower than this, and two threads no faster.
+inline constexpr Py_ssize_t unlocked_length = 2048;
 
 enum class Mode { stems, tokens, prepared };
 
