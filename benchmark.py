@@ -469,9 +469,49 @@ def arrow_figures(repeats):
         jobs["pandas: analyzer.arrow(series)"] = lambda: analyzer.arrow(series)
         jobs["pandas: series.map(analyzer)"] = lambda: series.map(analyzer)
     best = interleaved_best_times(jobs, repeats)
-    peaks = {name: peak_mib(jobs[name]) for name in list(jobs)[:2]}
+    # pyarrow allocates from a pool of its own, which tracemalloc does not
+    # see: the peaks are the process's resident memory, each in a child.
+    peaks = {name: arrow_peak_mib(name) for name in list(jobs)[:2]}
     return {"source": source, "rows": len(rows), "words": words, "mb": sum(map(len, rows)) / 1e6,
             "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}, "peak_mib": peaks}
+
+
+ARROW_MEMORY_CHILD = """
+import sys
+import pyarrow as pa
+import lexvale
+sys.path.insert(0, sys.argv[2])
+import benchmark
+
+def status(field):
+    for line in open("/proc/self/status"):
+        if line.startswith(field + ":"):
+            return int(line.split()[1])
+
+text, _ = benchmark.default_english_text()
+rows = [entry for entry in text.split("\\n%\\n") if entry.strip()] * 8
+column = pa.array(rows)
+del rows, text
+analyzer = lexvale.Analyzer()
+analyzer(column[0].as_py())
+jobs = {
+    "analyzer.arrow(column), then pa.array": lambda: pa.array(analyzer.arrow(column)),
+    "column.to_pylist(), the analyzer, pa.array": lambda: pa.array([analyzer(row) for row in column.to_pylist()]),
+}
+before = status("VmRSS")
+with open("/proc/self/clear_refs", "w") as refs:
+    refs.write("5")  # the peak starts again from here
+made = jobs[sys.argv[1]]()
+print(status("VmHWM") - before)
+"""
+
+
+def arrow_peak_mib(job):
+    """The most resident memory an Arrow job of arrow_figures added, in MiB, measured in a child process."""
+    env = dict(os.environ, PYTHONPATH=os.pathsep.join(p for p in sys.path if p))
+    run = subprocess.run([sys.executable, "-c", ARROW_MEMORY_CHILD, job, str(Path(__file__).resolve().parent)],
+                         capture_output=True, text=True, env=env, check=True)
+    return int(run.stdout) / 1024
 
 
 def peak_mib(action):
@@ -572,7 +612,7 @@ def print_arrow(f):
     for name, ns in f["ns_per_word"].items():
         print(f"  {name:55s} {ns:7.1f}")
     for name, mib in f["peak_mib"].items():
-        print(f"  peak memory of {name}: {mib:,.1f} MiB")
+        print(f"  peak resident memory of {name}: {mib:,.1f} MiB above the column's")
 
 
 def scale_out_figures(paths, repeats):

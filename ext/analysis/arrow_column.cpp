@@ -31,19 +31,52 @@ constexpr const char* column_capsule_name = "lexvale.stem_column";
 
 // ---- the result, shared by its exports
 
+// Offsets as exported: 32-bit (string, list) while they fit, 64-bit (large
+// ones) from the first that does not, converted then. A column of more
+// than 2 GiB never held its offsets twice, nor one of less at 64 bits.
+struct Offsets {
+    Buffer<std::int32_t> narrow;
+    Buffer<std::int64_t> wide;
+    bool large = false;
+
+    bool push_back(std::int64_t offset) noexcept {
+        if (!large && offset > INT32_MAX) {
+            if (!wide.resize(narrow.size())) {
+                return false;
+            }
+            for (std::size_t i = 0; i < narrow.size(); ++i) {
+                wide[i] = narrow[i];
+            }
+            narrow.release_memory();
+            large = true;
+        }
+        return large ? wide.push_back(offset) : narrow.push_back(static_cast<std::int32_t>(offset));
+    }
+
+    std::size_t size() const noexcept { return large ? wide.size() : narrow.size(); }
+
+    std::int64_t back() const noexcept { return large ? wide.back() : narrow.back(); }
+
+    // Back to the first `count` (shrinking: no allocation).
+    void shrink(std::size_t count) noexcept {
+        if (large) {
+            wide.resize(count);
+        } else {
+            narrow.resize(count);
+        }
+    }
+
+    const void* data() const noexcept { return large ? static_cast<const void*>(wide.data()) : narrow.data(); }
+};
+
 struct StemColumn {
     std::atomic<long> references{1};
     std::int64_t rows_made = 0;
     std::int64_t null_count = 0;
-    Buffer<std::uint8_t> validity;   // a bit per row, 1 for a row that is not null
-    Buffer<std::int64_t> rows;       // each row's first item, and the end
-    Buffer<std::int64_t> items;      // each item's first byte, and the end
-    Buffer<char> data;               // the items' UTF-8
-    // As exported: 32-bit offsets where they fit (list<string>), else 64-bit.
-    bool large_rows = false;
-    bool large_items = false;
-    Buffer<std::int32_t> rows32;
-    Buffer<std::int32_t> items32;
+    Buffer<std::uint8_t> validity;  // a bit per row, 1 for a row that is not null
+    Offsets rows;                   // each row's first item, and the end
+    Offsets items;                  // each item's first byte, and the end
+    Buffer<char> data;              // the items' UTF-8
 
     bool start() noexcept { return rows.push_back(0) && items.push_back(0); }
 
@@ -74,38 +107,11 @@ struct StemColumn {
 
     // Back to `count` items (a row given back to Python).
     void truncate(std::size_t count) noexcept {
-        items.resize(count + 1);  // shrinks: no allocation
+        items.shrink(count + 1);
         data.resize(static_cast<std::size_t>(items.back()));
     }
 
-    // Offsets as exported: 32-bit copies where they fit, and the 64-bit ones freed.
-    bool finish() noexcept {
-        large_items = items.back() > INT32_MAX;
-        large_rows = rows.back() > INT32_MAX;
-        if (!large_items) {
-            if (!items32.resize(items.size())) {
-                return false;
-            }
-            for (std::size_t i = 0; i < items.size(); ++i) {
-                items32[i] = static_cast<std::int32_t>(items[i]);
-            }
-            items.release_memory();
-        }
-        if (!large_rows) {
-            if (!rows32.resize(rows.size())) {
-                return false;
-            }
-            for (std::size_t i = 0; i < rows.size(); ++i) {
-                rows32[i] = static_cast<std::int32_t>(rows[i]);
-            }
-            rows.release_memory();
-        }
-        return true;
-    }
-
-    std::int64_t exported_items() const noexcept {
-        return static_cast<std::int64_t>(large_items ? items.size() : items32.size()) - 1;
-    }
+    std::int64_t exported_items() const noexcept { return static_cast<std::int64_t>(items.size()) - 1; }
 };
 
 void unref(StemColumn* column) noexcept {
@@ -161,14 +167,14 @@ bool export_array(StemColumn* column, ArrowArray* out) noexcept {
         return false;
     }
     items->buffers[0] = nullptr;
-    items->buffers[1] = column->large_items ? static_cast<const void*>(column->items.data()) : column->items32.data();
+    items->buffers[1] = column->items.data();
     static const char no_bytes[1] = {0};  // a buffer of no bytes is still a buffer
     items->buffers[2] = column->data.size() > 0 ? column->data.data() : no_bytes;
     rows->items = ArrowArray{column->exported_items(), 0, 0, 3, 0, items->buffers,
                              nullptr, nullptr, release_items, items};
     rows->children[0] = &rows->items;
     rows->buffers[0] = column->null_count > 0 ? column->validity.data() : nullptr;
-    rows->buffers[1] = column->large_rows ? static_cast<const void*>(column->rows.data()) : column->rows32.data();
+    rows->buffers[1] = column->rows.data();
     *out = ArrowArray{column->length(), column->null_count, 0, 2, 1, rows->buffers, rows->children, nullptr,
                       release_rows, rows};
     return true;
@@ -197,10 +203,10 @@ bool export_schema(const StemColumn* column, ArrowSchema* out) noexcept {
     if (exported == nullptr) {  // the caller says so, as above
         return false;
     }
-    exported->item = ArrowSchema{column->large_items ? "U" : "u", "item", nullptr, ARROW_FLAG_NULLABLE, 0,
+    exported->item = ArrowSchema{column->items.large ? "U" : "u", "item", nullptr, ARROW_FLAG_NULLABLE, 0,
                                  nullptr, nullptr, release_item_schema, nullptr};
     exported->children[0] = &exported->item;
-    *out = ArrowSchema{column->large_rows ? "+L" : "+l", "", nullptr, ARROW_FLAG_NULLABLE, 1, exported->children,
+    *out = ArrowSchema{column->rows.large ? "+L" : "+l", "", nullptr, ARROW_FLAG_NULLABLE, 1, exported->children,
                        nullptr, release_schema, exported};
     return true;
 }
@@ -636,9 +642,6 @@ PyObject* pass_arrow(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
         if (!PyErr_Occurred()) {
             PyErr_SetString(PyExc_TypeError, "expected an (arrow_schema, arrow_array) pair of capsules");
         }
-        return nullptr;
-    }
-    if (!column->finish()) {
         return nullptr;
     }
     return capsule.release();
