@@ -201,3 +201,23 @@ def test_running_out_of_memory_is_a_memory_error():
     """
     result = run_child(code, env={"LD_PRELOAD": str(shim)})
     assert result.stdout.split("\n")[:3] == ["MemoryError", "MemoryError", "[['run', 'cat']]"]
+
+
+@pytest.mark.skipif(not native.available() or "PYTHONMALLOC" in __import__("os").environ,
+                    reason="2.2 GB of stems: the release build only, without sanitizers")
+def test_stems_past_2_gib_come_out_as_large_strings():
+    import pyarrow as pa
+    import pyarrow.compute  # noqa: F401
+
+    analyzer = Analyzer()
+    word = "y" * 999
+    tail = "cats running"
+    rows = [" ".join([word] * 1000)] * 2200 + [None, tail]
+    stems = pa.array(analyzer.arrow(pa.array(rows)))
+    assert stems.type == pa.list_(pa.large_string())
+    assert stems.offsets[-1].as_py() == 2_200_000 + 2
+    lengths = pa.compute.binary_length(stems.values)
+    assert pa.compute.sum(lengths).as_py() == 2_200_000 * len(analyzer(word)[0]) + len("catrun")
+    assert stems[2199][999].as_py() == analyzer(word)[0]
+    assert stems[2200].as_py() is None
+    assert stems[2201].as_py() == ["cat", "run"]
