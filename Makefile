@@ -8,6 +8,7 @@
 RELEASE_DIR := build/release
 DEBUG_DIR := build/debug
 ASAN_DIR := build/asan
+TSAN_DIR := build/tsan
 PUBLIC_DIR := build/public
 PYTHON := python3.14
 PYTHON_DEBUG := python3.14-dbg
@@ -55,6 +56,13 @@ build-public: $(PUBLIC_DIR)/build.ninja
 build-asan: $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR)
 	cmake --build $(ASAN_DIR) --target version_warning
+
+$(TSAN_DIR)/build.ninja:
+	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUZOD_THREAD_SANITIZE=ON \
+		-DPython_EXECUTABLE=/usr/bin/$(PYTHON)
+
+build-tsan: $(TSAN_DIR)/build.ninja
+	cmake --build $(TSAN_DIR)
 
 # The release build runs the whole suite, a folder per concern. The debug
 # interpreter, whose own assertions and reference accounting check the native
@@ -105,19 +113,27 @@ test-debug:
 SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-file-name=libubsan.so)" \
 	PYTHONMALLOC=malloc ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 \
 	UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 DAVUZOD_CONFORMANCE_WORDS=20000
+# The tests of threads sharing objects on the ThreadSanitizer build. The
+# interpreter is not instrumented: its lock is seen through the pthread calls
+# the runtime intercepts, and races inside it are not looked for. Pytest
+# swallows the reports; the runtime's exit status (66) says there were some.
+TSAN_ENV = LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" PYTHONMALLOC=malloc \
+	TSAN_OPTIONS=halt_on_error=0:report_signal_unsafe=0
+TSAN_TESTS = tests/analysis/test_shared_by_threads.py tests/analysis/test_word_tables.py
 VALGRIND_TESTS = $(addprefix tests/davuzod/,test_stemmer_class.py test_cache.py test_stemming.py test_binding.py \
 	test_catalogue.py test_conformance.py)
 
 PUBLIC_API_TESTS = $(addprefix tests/davuzod/,test_stemming.py test_cache.py test_stemmer_class.py test_module.py \
 	test_private_symbols.py test_memory_failures.py)
 
-check: build build-asan build-public
+check: build build-asan build-public build-tsan
 	$(PYTHON) tools/internal_names.py
 	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/Davuzod.*.so
 	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/lexvale/_analysis.*.so tools/private_symbols_analysis.allow
 	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/lexvale/sqlite-extension/lexvale-fts5.so tools/private_symbols_fts5.allow
 	PYTHONPATH=$(CURDIR)/$(PUBLIC_DIR):$(CURDIR)/src $(PYTHON) -m pytest -q -p no:cacheprovider $(PUBLIC_API_TESTS)
 	$(SANITIZER_ENV) PYTHONPATH=$(CURDIR)/$(ASAN_DIR):$(CURDIR)/src $(PYTHON) -m pytest $(PYTEST_PROCESSES) -p no:cacheprovider
+	$(TSAN_ENV) PYTHONPATH=$(CURDIR)/$(TSAN_DIR):$(CURDIR)/src $(PYTHON) -m pytest -q -p no:cacheprovider $(TSAN_TESTS)
 	PYTHONMALLOC=malloc DAVUZOD_CONFORMANCE_WORDS=400 PYTHONPATH=$(CURDIR)/$(RELEASE_DIR):$(CURDIR)/src valgrind --tool=memcheck --error-exitcode=99 \
 		--leak-check=full --show-leak-kinds=definite --errors-for-leak-kinds=definite \
 		$(PYTHON) -m pytest -q -p no:cacheprovider $(VALGRIND_TESTS)
@@ -183,7 +199,7 @@ bench: build
 
 else
 
-ROOT_TARGETS := build build-debug build-asan build-public test test-release test-release-native test-release-pure-1 \
+ROOT_TARGETS := build build-debug build-asan build-public build-tsan test test-release test-release-native test-release-pure-1 \
 	test-release-pure-2 test-debug dist demo bench
 
 $(ROOT_TARGETS):
