@@ -26,6 +26,7 @@ Run it with ``make bench`` in this repository.
 
 import argparse
 import gc
+import itertools
 import json
 import os
 import re
@@ -424,11 +425,15 @@ def vectorizer_figures(repeats):
     docs = [entry for entry in text.split("\n%\n") if entry.strip()]
     analyzer = lexvale.Analyzer()
     words = sum(len(analyzer(doc)) for doc in docs)
+    fresh_sizes = itertools.count(60_000)
     jobs = {
         "analyzer, no counting": lambda: [analyzer(doc) for doc in docs],
         "lexvale HashingVectorizer": lambda: lexvale.HashingVectorizer().transform(docs),
         "lexvale CountVectorizer": lambda: lexvale.CountVectorizer().fit_transform(docs),
         "lexvale TfidfVectorizer": lambda: lexvale.TfidfVectorizer().fit_transform(docs),
+        # Settings no analyzer had before (a cache size of its own each run): nothing remembered.
+        "lexvale TfidfVectorizer, settings new to the process": lambda: lexvale.TfidfVectorizer(
+            cache_size=next(fresh_sizes)).fit_transform(docs),
         "scikit-learn HashingVectorizer(analyzer=Analyzer())": lambda: sk.HashingVectorizer(
             analyzer=lexvale.Analyzer()).transform(docs),
         "scikit-learn CountVectorizer(analyzer=Analyzer())": lambda: sk.CountVectorizer(

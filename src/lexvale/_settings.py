@@ -10,6 +10,8 @@ from __future__ import annotations
 import functools
 import operator
 import re
+import threading
+from collections import OrderedDict
 from collections.abc import Callable, Iterable, Iterator, Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
@@ -305,7 +307,40 @@ def _encodable(word: str) -> bool:
     return True
 
 
+# The native passes of the settings compiled last, kept so that an analyzer
+# made again with settings used before (a vectorizer cloned for each fold of
+# a cross-validation or each point of a grid search, a function that makes
+# its analyzer per call) starts with the stems they remembered, not afresh.
+# A pass is shared by every analyzer of its settings: it holds no state of
+# theirs, only stems, and each call leases a worker of its own.
+RECENT_PASSES = 4
+_recent_passes: OrderedDict[tuple[Any, ...], Pass] = OrderedDict()
+_recent_lock = threading.Lock()
+
+
 def _compiled_pass(state: State) -> Pass | None:
+    """The native pass for the state's settings: one of the recent ones, or made (and kept among them)."""
+    with _recent_lock:
+        found = _recent_passes.get(state.key)
+        if found is not None:
+            _recent_passes.move_to_end(state.key)
+            return found
+    made = _made_pass(state)
+    if made is not None:
+        with _recent_lock:
+            _recent_passes[state.key] = made
+            while len(_recent_passes) > RECENT_PASSES:
+                _recent_passes.popitem(last=False)
+    return made
+
+
+def forget_recent_passes() -> None:
+    """Lets go of the kept passes (and the stems they remember); analyzers that use one keep it."""
+    with _recent_lock:
+        _recent_passes.clear()
+
+
+def _made_pass(state: State) -> Pass | None:
     """The native pass for the state's settings: its words of settings and their results made here."""
     # A word with a lone surrogate never reaches the native pass (it goes to
     # the pure-Python path, which raises as the stemmer does), and has no key.

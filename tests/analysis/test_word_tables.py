@@ -37,6 +37,16 @@ def tables(analyzer):
     return analyzer._state.native.tables()
 
 
+@pytest.fixture(autouse=True)
+def fresh_passes():
+    """Each test's analyzers start with passes of their own, not those earlier tests warmed."""
+    from lexvale._settings import forget_recent_passes
+
+    forget_recent_passes()
+    yield
+    forget_recent_passes()
+
+
 def test_fast_hash_depends_on_every_byte_and_the_length():
     from lexvale._analysis import word_hash
 
@@ -96,3 +106,24 @@ def test_a_table_keyed_keeps_working_through_forgetting():
         assert fast(text) == slow(text)
     (keyed, count, longest), = tables(fast)
     assert keyed and count <= 200
+
+
+def test_an_analyzer_made_again_with_the_same_settings_starts_with_what_they_remembered():
+    import gc
+
+    from lexvale._settings import RECENT_PASSES
+
+    first = Analyzer("english", stopwords="snowball")
+    first("The cats were running home")
+    native = first._state.native
+    del first
+    gc.collect()
+    again = Analyzer("english", stopwords=list(Analyzer("english", stopwords="snowball").stopwords))
+    assert again._state.native is native
+    ((_, words, _),) = tables(again)
+    assert words >= len(again.stopwords) + 3  # the stop words, then cat, run, home
+    assert again("Cats running") == ["cat", "run"]
+    assert Analyzer("english", stopwords="snowball", cache_size=10)._state.native is not native
+    for size in range(RECENT_PASSES):
+        Analyzer("english", cache_size=size + 1)
+    assert Analyzer("english", stopwords="snowball")._state.native is not native
