@@ -11,7 +11,6 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -30,20 +29,33 @@ using davuzod::Ref;
 namespace {
 
 // The arrays of a CSR matrix, a row (a document) at a time. Columns are kept
-// as `Index`, int32 where the caller knows they fit.
-template <typename Value, typename Index = std::int64_t>
+// as int32, as scikit-learn's arrays hold them, until one does not fit: all
+// are int64 from then on (converted once).
+template <typename Value>
 struct Rows {
-    Buffer<Index> indices;
+    Buffer<std::int32_t> narrow_indices;
+    Buffer<std::int64_t> wide_indices;
+    bool wide = false;
     Buffer<std::int64_t> indptr;  // starts with 0 (start())
     Buffer<Value> values;
 
     bool start() noexcept { return indptr.push_back(0); }
 
-    bool end_row() noexcept { return indptr.push_back(static_cast<std::int64_t>(indices.size())); }
+    std::size_t size() const noexcept { return wide ? wide_indices.size() : narrow_indices.size(); }
 
-    // A Memory object of `items` as they are or, with `narrow`, as int32
-    // (copied, the wide ones freed at once): the matrix's arrays are never
-    // held twice over, nor copied when they are already what NumPy takes.
+    bool add(std::int64_t column, Value value) noexcept {
+        if (!wide && column > INT32_MAX) {
+            if (!convert(narrow_indices, wide_indices)) {
+                return false;
+            }
+            wide = true;
+        }
+        bool added = wide ? wide_indices.push_back(column) : narrow_indices.push_back(static_cast<std::int32_t>(column));
+        return added && values.push_back(value);
+    }
+
+    bool end_row() noexcept { return indptr.push_back(static_cast<std::int64_t>(size())); }
+
     // `items` as `To`, their own memory freed: false when memory runs out.
     template <typename To, typename Item>
     static bool convert(Buffer<Item>& items, Buffer<To>& converted) noexcept {
@@ -57,37 +69,32 @@ struct Rows {
         return true;
     }
 
-    // A Memory object of `items` as int32 (`narrow`) or int64, or as they
-    // are (doubles): converted only where their width differs, the old
-    // ones freed at once, so that the matrix's arrays are never held twice
-    // over, nor copied when they are already what NumPy takes.
     template <typename Item>
-    static PyObject* memory_of_items(PyTypeObject* pass_type, Buffer<Item>& items, bool narrow) noexcept {
-        if constexpr (std::is_integral_v<Item>) {
-            if (narrow && sizeof(Item) != sizeof(std::int32_t)) {
-                Buffer<std::int32_t> narrowed;
-                return convert(items, narrowed) ? memory_of_items(pass_type, narrowed, true) : nullptr;
-            }
-            if (!narrow && sizeof(Item) != sizeof(std::int64_t)) {
-                Buffer<std::int64_t> widened;
-                return convert(items, widened) ? memory_of_items(pass_type, widened, false) : nullptr;
-            }
-        }
+    static PyObject* memory_of_items(PyTypeObject* pass_type, Buffer<Item>& items) noexcept {
         auto size = static_cast<Py_ssize_t>(items.size() * sizeof(Item));
         return memory_of(pass_type, items.take_memory(), size);
     }
 
     // (indices, indptr, values, index size): Memory objects of int32
     // indices where every entry fits (as scikit-learn makes them), else
-    // int64; the values int64 or double. The rows' memory goes to them.
+    // int64; the values int64 or double. The rows' memory goes to them,
+    // copied only where the width of their indices changes, the old ones
+    // freed at once: the matrix's arrays are never held twice over.
     PyObject* arrays(PyTypeObject* pass_type) noexcept {
-        bool narrow = indptr.empty() || indptr.back() <= INT32_MAX;
-        for (std::size_t i = 0; narrow && sizeof(Index) > sizeof(std::int32_t) && i < indices.size(); ++i) {
-            narrow = indices[i] <= INT32_MAX;
+        bool narrow = !wide && (indptr.empty() || indptr.back() <= INT32_MAX);
+        if (!narrow && !wide && !convert(narrow_indices, wide_indices)) {
+            return nullptr;
         }
-        Ref columns = Ref::steal(memory_of_items(pass_type, indices, narrow));
-        Ref starts = columns ? Ref::steal(memory_of_items(pass_type, indptr, narrow)) : Ref();
-        Ref data = starts ? Ref::steal(memory_of_items(pass_type, values, false)) : Ref();
+        Ref columns = Ref::steal(narrow ? memory_of_items(pass_type, narrow_indices)
+                                        : memory_of_items(pass_type, wide_indices));
+        Ref starts;
+        if (columns && narrow) {
+            Buffer<std::int32_t> narrowed;
+            starts = convert(indptr, narrowed) ? Ref::steal(memory_of_items(pass_type, narrowed)) : Ref();
+        } else if (columns) {
+            starts = Ref::steal(memory_of_items(pass_type, indptr));
+        }
+        Ref data = starts ? Ref::steal(memory_of_items(pass_type, values)) : Ref();
         return data ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), narrow ? 4 : 8) : nullptr;
     }
 };
@@ -234,7 +241,7 @@ public:
     bool end_row() noexcept override {
         for (std::int64_t column : touched_) {
             auto& count = counts_[static_cast<std::size_t>(column)];
-            if (!rows_.indices.push_back(column) || !rows_.values.push_back(count)) {
+            if (!rows_.add(column, count)) {
                 return false;
             }
             count = 0;
@@ -364,7 +371,6 @@ std::int32_t murmurhash3_32(const char* data, std::size_t length, std::uint32_t 
 // or the hash's sign with alternate_sign. A row's columns come out sorted,
 // each once with its values summed (zeros included), as its sum_duplicates()
 // leaves them.
-template <typename Index>
 class HashRows final : public RowBuilder {
 public:
     HashRows(Worker& worker, std::int64_t n_features, bool alternate_sign) noexcept
@@ -415,7 +421,7 @@ public:
             for (; i < row_.size() && row_[i].column == column; ++i) {
                 sum += row_[i].value;
             }
-            if (!rows_.indices.push_back(static_cast<Index>(column)) || !rows_.values.push_back(sum)) {
+            if (!rows_.add(column, sum)) {
                 return false;
             }
         }
@@ -439,7 +445,7 @@ private:
         double value;
     };
     Buffer<Hashed> row_;
-    Rows<double, Index> rows_;
+    Rows<double> rows_;
 };
 
 // The pass's words of a text, as features of a row: stop words dropped,
@@ -708,17 +714,11 @@ PyObject* pass_hash_count(PyObject* self, PyObject* const* args, Py_ssize_t narg
     if (!worker) {
         return nullptr;
     }
-    auto hash_rows = [&]<typename Index>(HashRows<Index> rows) -> PyObject* {
-        if (!rows.start()) {
-            return nullptr;
-        }
-        return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
-    };
-    if (n_features - 1 <= INT32_MAX) {
-        // The columns fit in int32 from the start: half the memory of int64 ones while rows are made.
-        return hash_rows(HashRows<std::int32_t>(*worker, n_features, alternate_sign));
+    HashRows rows(*worker, n_features, alternate_sign);
+    if (!rows.start()) {
+        return nullptr;
     }
-    return hash_rows(HashRows<std::int64_t>(*worker, n_features, alternate_sign));
+    return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
 }
 
 }  // namespace lexvale
