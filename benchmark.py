@@ -887,7 +887,9 @@ def analysis_figures(repeats):
     if vocabulary.exists():
         vocabulary_text = vocabulary.read_text(encoding="utf-8")
         count = len(vocabulary_text.split())
-        seconds = best_time(lambda: lexvale.Analyzer("english")(vocabulary_text), repeats)
+        # A cache size of its own each run: settings used before share what their analyzers remembered.
+        sizes = itertools.count(70_000)
+        seconds = best_time(lambda: lexvale.Analyzer("english", cache_size=next(sizes))(vocabulary_text), repeats)
         figures["vocabulary"] = {"words": count, "ns": seconds / count * 1e9}
     figures["flood"] = flood_figures(repeats)
     figures["nltk_rows"] = nltk_comparison()
@@ -916,7 +918,8 @@ def flood_figures(repeats, count=4000):
         if word_hash(word.encode()) & 0x1FFF < 16:  # the same first slots at every size up to 2**13
             colliding.add(word)
     texts = {"random": " ".join(random_words), "colliding": " ".join(sorted(colliding))}
-    times = interleaved_best_times({name: lambda t=text: lexvale.Analyzer("english")(t)
+    sizes = itertools.count(80_000)  # settings new to the process each run: a table of its own
+    times = interleaved_best_times({name: lambda t=text: lexvale.Analyzer("english", cache_size=next(sizes))(t)
                                     for name, text in texts.items()}, repeats)
     return {name: seconds / count * 1e9 for name, seconds in times.items()}
 
