@@ -116,7 +116,7 @@ std::uint32_t mark_for(PassObject* pass, Worker& worker, PyObject* vocabulary, b
     if (!fixed) {
         return new_mark(worker);
     }
-    auto* state = static_cast<AnalysisState*>(PyType_GetModuleState(Py_TYPE(reinterpret_cast<PyObject*>(pass))));
+    AnalysisState* state = state_of(Py_TYPE(reinterpret_cast<PyObject*>(pass)));
     std::uint64_t generation = vocabulary_generation();
     if (state != nullptr && worker.fixed_vocabulary == vocabulary && worker.fixed_generation == generation) {
         return worker.fixed_mark;

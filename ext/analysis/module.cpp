@@ -11,6 +11,7 @@
 #include "pass_type.h"
 #include "raw_memory.h"
 #include "unicode_tables.h"
+#include "module_state.h"
 #include "vocabulary_watch.h"
 #include "word_table.h"
 
@@ -20,13 +21,21 @@ using davuzod::Ref;
 
 namespace {
 
+AnalysisState& state_of_module(PyObject* module) noexcept {
+    return *static_cast<AnalysisState*>(PyModule_GetState(module));
+}
+
 int analysis_exec(PyObject* module) noexcept {
-    start_watching(*static_cast<AnalysisState*>(PyModule_GetState(module)));
+    AnalysisState& state = state_of_module(module);
+    start_watching(state);
     for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"LineStemmer", &line_stemmer_spec},
                               std::pair{"Memory", &memory_spec}}) {
         Ref type = Ref::steal(PyType_FromModuleAndSpec(module, spec, nullptr));
         if (!type || PyModule_AddObjectRef(module, name, type.get()) < 0) {
             return -1;
+        }
+        if (spec == &memory_spec) {
+            state.memory_type = type.release();
         }
     }
     // The Unicode the character tables were written from: the analyzer uses
@@ -58,10 +67,19 @@ PyMethodDef analysis_functions[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
+int analysis_traverse(PyObject* module, visitproc visit, void* arg) noexcept {
+    Py_VISIT(state_of_module(module).memory_type);
+    return 0;
+}
+
+int analysis_clear(PyObject* module) noexcept {
+    Py_CLEAR(state_of_module(module).memory_type);
+    return 0;
+}
+
 void analysis_free(void* module) noexcept {
-    if (auto* state = static_cast<AnalysisState*>(PyModule_GetState(static_cast<PyObject*>(module)))) {
-        stop_watching(*state);
-    }
+    analysis_clear(static_cast<PyObject*>(module));
+    stop_watching(state_of_module(static_cast<PyObject*>(module)));
 }
 
 // Each interpreter gets a module of its own, with types of its own; nothing
@@ -81,8 +99,8 @@ PyModuleDef analysis_module = {
     .m_size = sizeof(AnalysisState),
     .m_methods = analysis_functions,
     .m_slots = analysis_slots,
-    .m_traverse = nullptr,
-    .m_clear = nullptr,
+    .m_traverse = analysis_traverse,
+    .m_clear = analysis_clear,
     .m_free = analysis_free,
 };
 

@@ -1,11 +1,9 @@
 // The Memory type: raw memory owned by a Python object, exported writable.
 #include "raw_memory.h"
 
-#include "../binding/ref.h"
+#include "module_state.h"
 
 namespace lexvale {
-
-using davuzod::Ref;
 
 namespace {
 
@@ -48,18 +46,17 @@ PyType_Spec memory_spec = {
 };
 
 PyObject* memory_of(PyTypeObject* pass_type, void* data, Py_ssize_t size) noexcept {
-    PyObject* module = PyType_GetModule(pass_type);
-    Ref type = module == nullptr ? Ref() : Ref::steal(PyObject_GetAttrString(module, "Memory"));
-    if (!type || !PyType_Check(type.get())) {
-        PyMem_RawFree(data);
-        if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_TypeError, "lexvale._analysis.Memory is not a type");
-        }
-        return nullptr;
-    }
-    auto* memory = reinterpret_cast<MemoryObject*>(PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type.get()), 0));
+    // The state's type, not the module's attribute of that name, which Python code may rebind.
+    AnalysisState* state = state_of(pass_type);
+    PyObject* type = state == nullptr ? nullptr : state->memory_type;
+    auto* memory = type == nullptr ? nullptr
+                                   : reinterpret_cast<MemoryObject*>(
+                                         PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0));
     if (memory == nullptr) {
         PyMem_RawFree(data);
+        if (!PyErr_Occurred()) {
+            PyErr_SetString(PyExc_RuntimeError, "lexvale._analysis has no Memory type");
+        }
         return nullptr;
     }
     // The object took a reference to its heap type, which dealloc gives back.

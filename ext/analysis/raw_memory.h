@@ -9,9 +9,9 @@ namespace lexvale {
 
 extern PyType_Spec memory_spec;
 
-// A Memory object (of the type the module of `pass_type` holds) that owns
-// `data` (PyMem_Raw-allocated, `size` bytes; freed here if this fails), or
-// null with an error set.
+// A Memory object (of the type the module of `pass_type` keeps in its
+// state) that owns `data` (PyMem_Raw-allocated, `size` bytes; freed here if
+// this fails), or null with an error set.
 PyObject* memory_of(PyTypeObject* pass_type, void* data, Py_ssize_t size) noexcept;
 
 }  // namespace lexvale

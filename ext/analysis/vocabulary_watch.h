@@ -8,13 +8,9 @@
 
 #include <cstdint>
 
-namespace lexvale {
+#include "module_state.h"
 
-// What the module keeps for this interpreter; zeroes before start_watching().
-struct AnalysisState {
-    bool watching;     // dict_watcher is ours (the interpreter may have none left to give)
-    int dict_watcher;
-};
+namespace lexvale {
 
 // Sets up `state`; never fails (without a watcher nothing is reused).
 void start_watching(AnalysisState& state) noexcept;

@@ -303,8 +303,22 @@ def test_matrices_use_the_counted_memory_itself_and_outlive_the_vectorizer(kind,
     assert_same_matrix(matrix, expected * 2)
 
 
-@pytest.mark.parametrize("change", ["renumber", "delete", "add", "replace"])
+@pytest.mark.skipif(not native.available(), reason="the native pass is not built")
+def test_counting_keeps_its_own_memory_type_whatever_the_module_attribute_says(documents, monkeypatch):
+    import lexvale
+    from lexvale import _analysis
+
+    expected = lexvale.HashingVectorizer().transform(documents)
+    monkeypatch.setattr(_analysis, "Memory", object)
+    assert_same_matrix(lexvale.HashingVectorizer().transform(documents), expected)
+    monkeypatch.delattr(_analysis, "Memory")
+    assert_same_matrix(lexvale.HashingVectorizer().transform(documents), expected)
+
+
+@pytest.mark.parametrize("change", ["renumber", "delete", "add", "replace", "free and renumber"])
 def test_transform_follows_the_vocabulary_as_it_is_changed_between_calls(change, documents):
+    import gc
+
     from sklearn.feature_extraction.text import CountVectorizer
 
     import lexvale
@@ -321,8 +335,16 @@ def test_transform_follows_the_vocabulary_as_it_is_changed_between_calls(change,
     elif change == "add":
         unseen = next(stem for document in documents for stem in Analyzer()(document) if stem not in vocabulary)
         vocabulary[unseen] = vocabulary.pop(first)
-    else:
+    elif change == "replace":
         ours.vocabulary_ = dict(vocabulary)  # the same contents in a new dict, then changed
         ours.vocabulary_[first], ours.vocabulary_[second] = vocabulary[second], vocabulary[first]
+    else:
+        # The old dict goes, and a new one may take its address: it is not the old one.
+        renumbered = dict(vocabulary)
+        renumbered[first], renumbered[second] = vocabulary[second], vocabulary[first]
+        del vocabulary
+        ours.vocabulary_ = None
+        gc.collect()
+        ours.vocabulary_ = dict(renumbered)
     theirs = CountVectorizer(analyzer=Analyzer(), vocabulary=ours.vocabulary_).fit(documents)
     assert_same_matrix(ours.transform(documents), theirs.transform(documents))
