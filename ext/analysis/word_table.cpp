@@ -252,6 +252,8 @@ void WordTable::clear() noexcept {
     std::size_t old_count = std::exchange(count, 0);
     room = 0;
     remembered = 0;
+    keyed = false;
+    crowded = false;
     PyMem_RawFree(std::exchange(slots, nullptr));
     capacity = 0;
     for (std::size_t i = 0; i < old_count; ++i) {

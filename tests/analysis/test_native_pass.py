@@ -439,6 +439,10 @@ OPERATIONS = {
 name = sys.argv[1]
 completed = False
 for k in range(1, 5000):
+    # A pass of its own each round (a cache size of its own): analyzers of
+    # the same settings share one, whose warm worker would pass over the
+    # failures to be swept.
+    SETTINGS["cache_size"] = 8 + k
     analyzer = None if name == "make" else Analyzer(**SETTINGS)
     assert name == "make" or analyzer._state.native is not None
     _testcapi.set_nomemory(k, 0)

@@ -1,5 +1,6 @@
 """Arrow columns in and out: every row's stems as the analyzer gives them, nulls, slices, chunks and types."""
 
+import os
 import re
 
 import pytest
@@ -203,8 +204,14 @@ def test_running_out_of_memory_is_a_memory_error():
     assert result.stdout.split("\n")[:3] == ["MemoryError", "MemoryError", "[['run', 'cat']]"]
 
 
-@pytest.mark.skipif(not native.available() or "PYTHONMALLOC" in __import__("os").environ,
-                    reason="2.2 GB of stems: the release build only, without sanitizers")
+def available_gib():
+    with open("/proc/meminfo") as meminfo:
+        fields = dict(line.split(":", 1) for line in meminfo)
+    return int(fields["MemAvailable"].split()[0]) / 2**20
+
+
+@pytest.mark.skipif(not native.available() or "PYTHONMALLOC" in os.environ or available_gib() < 8,
+                    reason="2.2 GB of stems: the release build only, without sanitizers, with 8 GiB free")
 def test_stems_past_2_gib_come_out_as_large_strings():
     import pyarrow as pa
     import pyarrow.compute  # noqa: F401
