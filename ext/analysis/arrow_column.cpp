@@ -18,6 +18,7 @@
 #include "../binding/ref.h"
 #include "../binding/signals.h"
 #include "arrow_abi.h"
+#include "offsets.h"
 #include "pass_object.h"
 
 namespace lexvale {
@@ -31,51 +32,13 @@ constexpr const char* column_capsule_name = "lexvale.stem_column";
 
 // ---- the result, shared by its exports
 
-// Offsets as exported: 32-bit (string, list) while they fit, 64-bit (large
-// ones) from the first that does not, converted then. A column of more
-// than 2 GiB never held its offsets twice, nor one of less at 64 bits.
-struct Offsets {
-    Buffer<std::int32_t> narrow;
-    Buffer<std::int64_t> wide;
-    bool large = false;
-
-    bool push_back(std::int64_t offset) noexcept {
-        if (!large && offset > INT32_MAX) {
-            if (!wide.resize(narrow.size())) {
-                return false;
-            }
-            for (std::size_t i = 0; i < narrow.size(); ++i) {
-                wide[i] = narrow[i];
-            }
-            narrow.release_memory();
-            large = true;
-        }
-        return large ? wide.push_back(offset) : narrow.push_back(static_cast<std::int32_t>(offset));
-    }
-
-    std::size_t size() const noexcept { return large ? wide.size() : narrow.size(); }
-
-    std::int64_t back() const noexcept { return large ? wide.back() : narrow.back(); }
-
-    // Back to the first `count` (shrinking: no allocation).
-    void shrink(std::size_t count) noexcept {
-        if (large) {
-            wide.resize(count);
-        } else {
-            narrow.resize(count);
-        }
-    }
-
-    const void* data() const noexcept { return large ? static_cast<const void*>(wide.data()) : narrow.data(); }
-};
-
 struct StemColumn {
     std::atomic<long> references{1};
     std::int64_t rows_made = 0;
     std::int64_t null_count = 0;
     Buffer<std::uint8_t> validity;  // a bit per row, 1 for a row that is not null
-    Offsets rows;                   // each row's first item, and the end
-    Offsets items;                  // each item's first byte, and the end
+    Offsets rows;                   // each row's first item, and the end: +L where they pass int32, else +l
+    Offsets items;                  // each item's first byte, and the end: U or u likewise
     Buffer<char> data;              // the items' UTF-8
 
     bool start() noexcept { return rows.push_back(0) && items.push_back(0); }

@@ -17,6 +17,7 @@
 #include "../binding/buffer.h"
 #include "../binding/ref.h"
 #include "../binding/signals.h"
+#include "offsets.h"
 #include "pass_object.h"
 #include "raw_memory.h"
 #include "vocabulary_watch.h"
@@ -28,46 +29,24 @@ using davuzod::Ref;
 
 namespace {
 
-// The arrays of a CSR matrix, a row (a document) at a time. Columns are kept
-// as int32, as scikit-learn's arrays hold them, until one does not fit: all
-// are int64 from then on (converted once).
+// The arrays of a CSR matrix, a row (a document) at a time. Columns and row
+// starts are kept as int32, as scikit-learn's arrays hold them, until one
+// does not fit.
 template <typename Value>
 struct Rows {
-    Buffer<std::int32_t> narrow_indices;
-    Buffer<std::int64_t> wide_indices;
-    bool wide = false;
-    Buffer<std::int64_t> indptr;  // starts with 0 (start())
+    Offsets indices;
+    Offsets indptr;  // starts with 0 (start())
     Buffer<Value> values;
 
     bool start() noexcept { return indptr.push_back(0); }
 
-    std::size_t size() const noexcept { return wide ? wide_indices.size() : narrow_indices.size(); }
+    std::size_t size() const noexcept { return indices.size(); }
 
     bool add(std::int64_t column, Value value) noexcept {
-        if (!wide && column > INT32_MAX) {
-            if (!convert(narrow_indices, wide_indices)) {
-                return false;
-            }
-            wide = true;
-        }
-        bool added = wide ? wide_indices.push_back(column) : narrow_indices.push_back(static_cast<std::int32_t>(column));
-        return added && values.push_back(value);
+        return indices.push_back(column) && values.push_back(value);
     }
 
     bool end_row() noexcept { return indptr.push_back(static_cast<std::int64_t>(size())); }
-
-    // `items` as `To`, their own memory freed: false when memory runs out.
-    template <typename To, typename Item>
-    static bool convert(Buffer<Item>& items, Buffer<To>& converted) noexcept {
-        if (!converted.resize(items.size())) {
-            return false;
-        }
-        for (std::size_t i = 0; i < items.size(); ++i) {
-            converted[i] = static_cast<To>(items[i]);
-        }
-        items.release_memory();
-        return true;
-    }
 
     template <typename Item>
     static PyObject* memory_of_items(PyTypeObject* pass_type, Buffer<Item>& items) noexcept {
@@ -77,23 +56,19 @@ struct Rows {
 
     // (indices, indptr, values, index size): Memory objects of int32
     // indices where every entry fits (as scikit-learn makes them), else
-    // int64; the values int64 or double. The rows' memory goes to them,
-    // copied only where the width of their indices changes, the old ones
-    // freed at once: the matrix's arrays are never held twice over.
+    // int64; the values int64 or double. The rows' memory goes to them
+    // without a copy, unless one of the index arrays must be widened to
+    // match the other.
     PyObject* arrays(PyTypeObject* pass_type) noexcept {
-        bool narrow = !wide && (indptr.empty() || indptr.back() <= INT32_MAX);
-        if (!narrow && !wide && !convert(narrow_indices, wide_indices)) {
+        bool narrow = !indices.large && !indptr.large;
+        if (!narrow && !(indices.widen() && indptr.widen())) {
             return nullptr;
         }
-        Ref columns = Ref::steal(narrow ? memory_of_items(pass_type, narrow_indices)
-                                        : memory_of_items(pass_type, wide_indices));
-        Ref starts;
-        if (columns && narrow) {
-            Buffer<std::int32_t> narrowed;
-            starts = convert(indptr, narrowed) ? Ref::steal(memory_of_items(pass_type, narrowed)) : Ref();
-        } else if (columns) {
-            starts = Ref::steal(memory_of_items(pass_type, indptr));
-        }
+        auto memory_of_offsets = [&](Offsets& offsets) {
+            return narrow ? memory_of_items(pass_type, offsets.narrow) : memory_of_items(pass_type, offsets.wide);
+        };
+        Ref columns = Ref::steal(memory_of_offsets(indices));
+        Ref starts = columns ? Ref::steal(memory_of_offsets(indptr)) : Ref();
         Ref data = starts ? Ref::steal(memory_of_items(pass_type, values)) : Ref();
         return data ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), narrow ? 4 : 8) : nullptr;
     }

@@ -7,11 +7,11 @@
 #include "../binding/ref.h"
 #include "arrow_column.h"
 #include "line_stemmer.h"
+#include "module_state.h"
 #include "ngrams.h"
 #include "pass_type.h"
 #include "raw_memory.h"
 #include "unicode_tables.h"
-#include "module_state.h"
 #include "vocabulary_watch.h"
 #include "word_table.h"
 
