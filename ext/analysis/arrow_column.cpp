@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -274,7 +275,7 @@ bool layout_of(const ArrowSchema* schema, Layout& layout) noexcept {
     return false;
 }
 
-// The row'th string of `array`.
+// The row'th string of `array`, which check_array() has found sound.
 void string_at(const ArrowArray* array, Layout layout, std::int64_t row, const char*& bytes, std::int64_t& size) noexcept {
     std::int64_t at = array->offset + row;
     switch (layout) {
@@ -308,29 +309,6 @@ void string_at(const ArrowArray* array, Layout layout, std::int64_t row, const c
     }
 }
 
-// Whether `array` has the buffers its layout reads (a producer's array is checked, not trusted).
-bool has_buffers(const ArrowArray* array, Layout layout) noexcept {
-    std::int64_t needed = layout == Layout::null ? 0 : layout == Layout::view ? 3 : 3;
-    if (array->n_buffers < needed || array->length < 0 || array->offset < 0 ||
-        (needed > 0 && (array->buffers == nullptr || array->buffers[1] == nullptr))) {
-        PyErr_SetString(PyExc_ValueError, "the Arrow array lacks the buffers of its type");
-        return false;
-    }
-    return true;
-}
-
-// Whether a view's data buffer is one the array has (views of an array's own making always are).
-bool view_buffer_exists(const ArrowArray* array, std::int64_t row) noexcept {
-    const auto* view = static_cast<const std::uint8_t*>(array->buffers[1]) + 16 * (array->offset + row);
-    std::int32_t length = 0;
-    std::int32_t buffer = 0;
-    std::memcpy(&length, view, 4);
-    std::memcpy(&buffer, view + 8, 4);
-    // The buffers: validity, views, the data buffers, and their sizes last.
-    return length <= 12 || (buffer >= 0 && 2 + static_cast<std::int64_t>(buffer) < array->n_buffers - 1 &&
-                            array->buffers[2 + buffer] != nullptr);
-}
-
 bool is_null(const ArrowArray* array, std::int64_t row) noexcept {
     const auto* validity = static_cast<const std::uint8_t*>(array->buffers[0]);
     if (array->null_count == 0 || validity == nullptr) {
@@ -338,6 +316,123 @@ bool is_null(const ArrowArray* array, std::int64_t row) noexcept {
     }
     std::int64_t at = array->offset + row;
     return (validity[at / 8] >> (at % 8) & 1) == 0;
+}
+
+// What is wrong with a producer's array, said without the interpreter (the
+// checks run with its lock released), and raised as ValueError once it is held.
+class Fault {
+public:
+    template <typename... Values>
+    bool set(const char* format, Values... values) noexcept {
+        std::snprintf(text_, sizeof text_, format, values...);
+        return false;
+    }
+
+    void raise() const noexcept { PyErr_Format(PyExc_ValueError, "invalid Arrow column: %s", text_); }
+
+private:
+    char text_[200] = "";
+};
+
+// Whether the offsets of rows `0..length` of `array` never go back, start at
+// zero or above, and fall in a data buffer that is there.
+template <typename Offset>
+bool check_offsets(const ArrowArray* array, std::int64_t first_row, Fault& fault) noexcept {
+    const auto* offsets = static_cast<const Offset*>(array->buffers[1]) + array->offset;
+    Offset start = offsets[0];
+    if (start < 0) {
+        return fault.set("row %lld starts at offset %lld", static_cast<long long>(first_row),
+                         static_cast<long long>(start));
+    }
+    for (std::int64_t row = 0; row < array->length; ++row) {
+        Offset end = offsets[row + 1];
+        if (end < start) {
+            return fault.set("row %lld ends at offset %lld, before its start at %lld",
+                             static_cast<long long>(first_row + row), static_cast<long long>(end),
+                             static_cast<long long>(start));
+        }
+        start = end;
+    }
+    if (start > 0 && array->buffers[2] == nullptr) {
+        return fault.set("its offsets reach byte %lld of a data buffer it lacks", static_cast<long long>(start));
+    }
+    return true;
+}
+
+// Whether each view of a row that is not null lies inside the data buffer it
+// names, whose size the array gives in its last buffer.
+bool check_views(const ArrowArray* array, std::int64_t first_row, Fault& fault) noexcept {
+    std::int64_t data_buffers = array->n_buffers - 3;  // between the views and the sizes
+    const auto* sizes = static_cast<const std::int64_t*>(array->buffers[array->n_buffers - 1]);
+    const auto* views = static_cast<const std::uint8_t*>(array->buffers[1]) + 16 * array->offset;
+    for (std::int64_t row = 0; row < array->length; ++row) {
+        if (is_null(array, row)) {
+            continue;
+        }
+        const std::uint8_t* view = views + 16 * row;
+        std::int32_t length = 0;
+        std::memcpy(&length, view, 4);
+        auto at_row = static_cast<long long>(first_row + row);
+        if (length < 0) {
+            return fault.set("row %lld is a view of negative length %d", at_row, length);
+        }
+        if (length <= 12) {
+            continue;  // held in the view itself
+        }
+        std::int32_t buffer = 0;
+        std::int32_t offset = 0;
+        std::memcpy(&buffer, view + 8, 4);
+        std::memcpy(&offset, view + 12, 4);
+        if (buffer < 0 || buffer >= data_buffers) {
+            return fault.set("row %lld is a view of data buffer %d, of the %lld it has", at_row, buffer,
+                             static_cast<long long>(data_buffers));
+        }
+        if (array->buffers[2 + buffer] == nullptr || sizes == nullptr) {
+            return fault.set("row %lld is a view of data buffer %d, which it lacks or gives no size of", at_row,
+                             buffer);
+        }
+        std::int64_t end = static_cast<std::int64_t>(offset) + length;
+        if (offset < 0 || end > sizes[buffer]) {
+            return fault.set("row %lld is a view of bytes %d to %lld of data buffer %d, which has %lld", at_row,
+                             offset, static_cast<long long>(end), buffer, static_cast<long long>(sizes[buffer]));
+        }
+    }
+    return true;
+}
+
+// Whether every buffer that reading `array`'s rows touches lies where the
+// array's own numbers say, as far as the C data interface tells: it gives the
+// size of no buffer but the views' data buffers, so an array whose buffers
+// are shorter than its length says cannot be caught. A producer's array is
+// checked, not trusted. `first_row` is its first row's number in the column.
+bool check_array(const ArrowArray* array, Layout layout, std::int64_t first_row, Fault& fault) noexcept {
+    std::int64_t end = 0;
+    if (array->length < 0 || array->offset < 0 || __builtin_add_overflow(array->offset, array->length, &end) ||
+        end >= INT64_MAX / 16) {  // each row's place in any buffer, in bytes, fits
+        return fault.set("its offset %lld and length %lld", static_cast<long long>(array->offset),
+                         static_cast<long long>(array->length));
+    }
+    if (layout == Layout::null) {
+        return true;  // no buffers to read
+    }
+    if (layout == Layout::view ? array->n_buffers < 3 : array->n_buffers != 3) {
+        return fault.set("%lld buffers, where its type has %s", static_cast<long long>(array->n_buffers),
+                         layout == Layout::view ? "3 or more" : "3");
+    }
+    if (array->length == 0) {
+        return true;  // nothing is read
+    }
+    if (array->buffers == nullptr || array->buffers[1] == nullptr) {
+        return fault.set("no %s buffer", layout == Layout::view ? "views" : "offsets");
+    }
+    switch (layout) {
+    case Layout::utf8:
+        return check_offsets<std::int32_t>(array, first_row, fault);
+    case Layout::large_utf8:
+        return check_offsets<std::int64_t>(array, first_row, fault);
+    default:
+        return check_views(array, first_row, fault);
+    }
 }
 
 // ---- analysis
@@ -427,11 +522,15 @@ bool add_rows(PassObject* pass, Worker& worker, const ArrowSchema* schema, const
     if (!layout_of(schema, layout)) {
         return false;
     }
-    if (!has_buffers(array, layout)) {
+    davuzod::Unlocked unlocked(analyse);
+    // The whole array is checked before its first row is analysed.
+    Fault fault;
+    if (!check_array(array, layout, column.length(), fault)) {
+        unlocked.hold();
+        fault.raise();
         return false;
     }
     davuzod::Buffer<Py_UCS4> decoded;
-    davuzod::Unlocked unlocked(analyse);
     ItemSink sink(pass, worker, column, unlocked);
     // False with an error set (MemoryError where a buffer could not grow without the lock).
     auto failed = [&unlocked] {
@@ -447,12 +546,6 @@ bool add_rows(PassObject* pass, Worker& worker, const ArrowSchema* schema, const
                 return failed();
             }
             continue;
-        }
-        if (layout == Layout::view && !view_buffer_exists(array, row)) {
-            unlocked.hold();
-            PyErr_Format(PyExc_ValueError, "row %lld of the Arrow array names a data buffer it lacks",
-                         static_cast<long long>(row));
-            return false;
         }
         const char* bytes = nullptr;
         std::int64_t size = 0;
@@ -503,22 +596,63 @@ bool add_rows(PassObject* pass, Worker& worker, const ArrowSchema* schema, const
     return true;
 }
 
+// Runs a producer's release callback, which may be Python code (a ctypes
+// callback, say), with the pending exception, if any, put aside meanwhile.
+template <typename Struct>
+void release_of_producer(Struct* released) noexcept {
+    if (released->release == nullptr) {
+        return;
+    }
+    PyObject* pending = PyErr_GetRaisedException();
+    released->release(released);
+    if (PyErr_Occurred()) {
+        PyErr_FormatUnraisable("Exception ignored in the release callback of an Arrow producer");
+    }
+    PyErr_SetRaisedException(pending);
+}
+
+// The error a stream's callback reported by `code` (an errno value), with the
+// stream's own words for it: MemoryError for ENOMEM, ValueError for EINVAL,
+// NotImplementedError for ENOSYS, else the OSError subclass of the code.
+void raise_stream_error(ArrowArrayStream* stream, int code, const char* doing) noexcept {
+    const char* why = stream->get_last_error != nullptr ? stream->get_last_error(stream) : nullptr;
+    Ref text = Ref::steal(PyUnicode_FromFormat("the Arrow stream failed %s: %s", doing,
+                                               why != nullptr ? why : "it gave no reason"));
+    if (!text) {
+        return;
+    }
+    PyObject* type = code == ENOMEM ? PyExc_MemoryError
+                     : code == EINVAL ? PyExc_ValueError
+                     : code == ENOSYS ? PyExc_NotImplementedError
+                                      : nullptr;
+    if (type != nullptr) {
+        PyErr_SetObject(type, text.get());
+        return;
+    }
+    Ref error = Ref::steal(PyObject_CallFunction(PyExc_OSError, "iO", code, text.get()));
+    if (error) {
+        PyErr_SetObject(reinterpret_cast<PyObject*>(Py_TYPE(error.get())), error.get());
+    }
+}
+
 // Reads an ArrowArrayStream to its end, appending every array's rows.
 bool add_stream(PassObject* pass, Worker& worker, ArrowArrayStream* stream, PyObject* fallback, bool analyse,
                 StemColumn& column) noexcept {
     ArrowSchema schema{};
-    if (stream->get_schema(stream, &schema) != 0) {
-        const char* why = stream->get_last_error(stream);
-        PyErr_Format(PyExc_OSError, "the Arrow stream gave no schema: %s", why != nullptr ? why : "no reason given");
+    if (int code = stream->get_schema(stream, &schema); code != 0) {
+        raise_stream_error(stream, code, "to give its schema");
+        return false;
+    }
+    if (schema.release == nullptr) {
+        PyErr_SetString(PyExc_ValueError, "the Arrow stream gave a schema released already");
         return false;
     }
     Layout layout = Layout::utf8;
     bool fine = layout_of(&schema, layout);  // refused even when no array follows
     while (fine) {
         ArrowArray array{};
-        if (stream->get_next(stream, &array) != 0) {
-            const char* why = stream->get_last_error(stream);
-            PyErr_Format(PyExc_OSError, "the Arrow stream failed: %s", why != nullptr ? why : "no reason given");
+        if (int code = stream->get_next(stream, &array); code != 0) {
+            raise_stream_error(stream, code, "to give its next array");
             fine = false;
             break;
         }
@@ -526,11 +660,9 @@ bool add_stream(PassObject* pass, Worker& worker, ArrowArrayStream* stream, PyOb
             break;  // its end
         }
         fine = add_rows(pass, worker, &schema, &array, fallback, analyse, column);
-        array.release(&array);
+        release_of_producer(&array);
     }
-    if (schema.release != nullptr) {
-        schema.release(&schema);
-    }
+    release_of_producer(&schema);
     return fine;
 }
 
@@ -594,9 +726,11 @@ PyObject* pass_arrow(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
         auto* stream = static_cast<ArrowArrayStream*>(PyCapsule_GetPointer(source, "arrow_array_stream"));
         if (stream->release == nullptr) {
             PyErr_SetString(PyExc_ValueError, "the Arrow stream was released already");
+        } else if (stream->get_schema == nullptr || stream->get_next == nullptr) {
+            PyErr_SetString(PyExc_ValueError, "invalid Arrow stream: it lacks its callbacks");
         } else {
             fine = add_stream(as_pass(self), *worker, stream, args[1], analyse != 0, *column);
-            stream->release(stream);  // read to its end: a stream is read once
+            release_of_producer(stream);  // read to its end: a stream is read once
         }
     } else {
         PyErr_Format(PyExc_TypeError, "expected Arrow capsules, not %T", source);
