@@ -180,15 +180,12 @@ public:
         }
         Py_ssize_t column = 0;
         if (has) {
-            // NumPy's integers too: scikit-learn's pruning leaves them in the vocabulary.
+            // The counts are kept by column: a column past the vocabulary's
+            // size would take memory by its number, and make a matrix
+            // narrower than its own indices.
             Ref held = Ref::steal(found);
-            Ref index = Ref::steal(PyNumber_Index(held.get()));
-            column = index ? PyLong_AsSsize_t(index.get()) : -1;
-            if (column == -1 && PyErr_Occurred()) {
-                return false;
-            }
+            column = column_of(feature, held.get());
             if (column < 0) {
-                PyErr_Format(PyExc_ValueError, "the vocabulary gives %R the column %zd", feature, column);
                 return false;
             }
         } else if (fixed_) {
@@ -260,6 +257,32 @@ private:
             memo->learnt = true;
             memo->bits = bits;
         }
+    }
+
+    // The column `index` gives `feature`: an int (NumPy's integers too:
+    // scikit-learn's pruning leaves them in the vocabulary) in
+    // range(len(vocabulary)); else -1 with an error set.
+    Py_ssize_t column_of(PyObject* feature, PyObject* index) noexcept {
+        if (!PyIndex_Check(index)) {
+            PyErr_Format(PyExc_TypeError, "the vocabulary gives %R the column %R, which is not an int", feature,
+                         index);
+            return -1;
+        }
+        Ref number = Ref::steal(PyNumber_Index(index));
+        Py_ssize_t column = number ? PyLong_AsSsize_t(number.get()) : -1;
+        if (column == -1 && PyErr_Occurred()) {
+            if (!PyErr_ExceptionMatches(PyExc_OverflowError)) {
+                return -1;
+            }
+            PyErr_Clear();
+        }
+        Py_ssize_t size = PyDict_GET_SIZE(vocabulary_);
+        if (column < 0 || column >= size) {
+            PyErr_Format(PyExc_ValueError, "the vocabulary gives %R the column %R, outside range(%zd)", feature,
+                         number ? number.get() : index, size);
+            return -1;
+        }
+        return column;
     }
 
     bool count(Py_ssize_t column) noexcept {

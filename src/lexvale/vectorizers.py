@@ -23,6 +23,7 @@ lexvale`` alone does not.
 from __future__ import annotations
 
 import copy
+import operator
 from collections.abc import Buffer, Callable, Iterable
 from typing import Any
 
@@ -94,18 +95,18 @@ class _LexvaleAnalysis:
         """The vocabulary and the count matrix, counted by the native pass where there is one."""
         analyzer = self.lexvale_analyzer()
         native, scans = self._native_rows(analyzer)
-        if native is None:
-            counted: tuple[dict[str, int], Any] = _text.CountVectorizer._count_vocab(self, raw_documents, fixed_vocab)
-            return counted
         # A fixed vocabulary is only read: the fitted one itself, not a copy made for each call.
         fitted = self.vocabulary_ if fixed_vocab else {}  # type: ignore[attr-defined]
         vocabulary: dict[str, int] = fitted if type(fitted) is dict else dict(fitted)
         analyze = self.build_analyzer()
-        indices, indptr, values, index_size = native.count(raw_documents, vocabulary, fixed_vocab, analyze, scans)
+        if native is None:
+            columns, starts, counts = _count_in_python(raw_documents, vocabulary, fixed_vocab, analyze)
+        else:
+            indices, indptr, values, index_size = native.count(raw_documents, vocabulary, fixed_vocab, analyze, scans)
+            columns, starts = _index_arrays(indices, indptr, index_size)
+            counts = np.frombuffer(values, dtype=np.int64)
         if not fixed_vocab and not vocabulary:
             raise ValueError("empty vocabulary; perhaps the documents only contain stop words")
-        columns, starts = _index_arrays(indices, indptr, index_size)
-        counts = np.frombuffer(values, dtype=np.int64)
         matrix = sp.csr_array((counts, columns, starts), shape=(len(starts) - 1, len(vocabulary)),
                               dtype=self.dtype)  # type: ignore[attr-defined]
         matrix.sort_indices()
@@ -134,6 +135,43 @@ def _index_arrays(indices: Buffer, indptr: Buffer, index_size: int) -> tuple[np.
     the entries need int64."""
     dtype = np.int32 if index_size == 4 else np.int64
     return np.frombuffer(indices, dtype=dtype), np.frombuffer(indptr, dtype=dtype)
+
+
+def _count_in_python(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool,
+                     analyze: Callable[[Any], list[str]]) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """The pure-Python path's counting, as the native pass counts: each document's features by the columns of
+    `vocabulary`, to which new features are added unless it is fixed; (indices, indptr, counts)."""
+    indices: list[int] = []
+    indptr = [0]
+    counts: list[int] = []
+    for document in documents:
+        row: dict[int, int] = {}
+        for feature in analyze(document):
+            column = vocabulary.get(feature)
+            if column is None:
+                if fixed:
+                    continue
+                column = vocabulary[feature] = len(vocabulary)
+            elif fixed and (type(column) is not int or not 0 <= column < len(vocabulary)):
+                column = _column_of(feature, column, len(vocabulary))
+            row[column] = row.get(column, 0) + 1
+        indices.extend(row)
+        counts.extend(row.values())
+        indptr.append(len(indices))
+    dtype = np.int32 if max(len(indices), len(vocabulary)) <= np.iinfo(np.int32).max else np.int64
+    return (np.asarray(indices, dtype=dtype), np.asarray(indptr, dtype=dtype), np.asarray(counts, dtype=np.int64))
+
+
+def _column_of(feature: str, index: object, size: int) -> int:
+    """The column a fixed vocabulary gives `feature`: an int (NumPy's too) in ``range(size)``, as the native
+    counting takes it; the column is where its count goes, so one past the vocabulary is refused."""
+    try:
+        column = operator.index(index)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"the vocabulary gives {feature!r} the column {index!r}, which is not an int") from None
+    if not 0 <= column < size:
+        raise ValueError(f"the vocabulary gives {feature!r} the column {column!r}, outside range({size})")
+    return column
 
 
 def _refuse_single_string(documents: object) -> None:

@@ -348,3 +348,27 @@ def test_transform_follows_the_vocabulary_as_it_is_changed_between_calls(change,
         ours.vocabulary_ = dict(renumbered)
     theirs = CountVectorizer(analyzer=Analyzer(), vocabulary=ours.vocabulary_).fit(documents)
     assert_same_matrix(ours.transform(documents), theirs.transform(documents))
+
+
+@pytest.mark.parametrize("index, error, message", [
+    (10**8, ValueError, r"the vocabulary gives 'cat' the column 100000000, outside range\(3\)"),
+    (2**40, ValueError, rf"the column {2**40}, outside range\(3\)"),
+    (2**70, ValueError, rf"the column {2**70}, outside range\(3\)"),
+    (-1, ValueError, r"the column -1, outside range\(3\)"),
+    (3, ValueError, r"the column 3, outside range\(3\)"),
+    (2.5, TypeError, "the vocabulary gives 'cat' the column 2.5, which is not an int"),
+    ("x", TypeError, "the column 'x', which is not an int"),
+])
+@pytest.mark.parametrize("path", ["native", "pure Python"])
+def test_transform_refuses_a_column_outside_the_vocabulary(path, index, error, message):
+    import contextlib
+
+    import lexvale
+
+    with native.disabled() if path == "pure Python" else contextlib.nullcontext():
+        vectorizer = lexvale.CountVectorizer().fit(["cats and dogs", "dogs"])
+        vectorizer.vocabulary_["cat"] = index
+        # Checked where a document touches the column: the matrix is never wider than the vocabulary.
+        assert vectorizer.transform(["dogs and more dogs"]).toarray().tolist() == [[1, 0, 2]]
+        with pytest.raises(error, match=message):
+            vectorizer.transform(["dogs", "and cats"])
