@@ -119,7 +119,8 @@ SANITIZER_ENV = LD_PRELOAD="$$(g++ -print-file-name=libasan.so) $$(g++ -print-fi
 # swallows the reports; the runtime's exit status (66) says there were some.
 TSAN_ENV = LD_PRELOAD="$$(g++ -print-file-name=libtsan.so)" PYTHONMALLOC=malloc \
 	TSAN_OPTIONS=halt_on_error=0:report_signal_unsafe=0
-TSAN_TESTS = tests/analysis/test_shared_by_threads.py tests/analysis/test_word_tables.py
+TSAN_TESTS = tests/analysis/test_shared_by_threads.py tests/analysis/test_word_tables.py \
+	tests/sqlite/test_fts5.py::test_threads_registering_connections_at_once_each_get_a_working_tokenizer
 VALGRIND_TESTS = $(addprefix tests/davuzod/,test_stemmer_class.py test_cache.py test_stemming.py test_binding.py \
 	test_catalogue.py test_conformance.py)
 

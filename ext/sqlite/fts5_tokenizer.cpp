@@ -20,7 +20,13 @@
 #include "../binding/buffer.h"
 #include "../binding/ref.h"
 
-SQLITE_EXTENSION_INIT1
+// sqlite3ext.h's names of SQLite's routines (sqlite3_prepare_v2...) call
+// through a table named sqlite3_api. Its own SQLITE_EXTENSION_INIT1 makes
+// that table a global, which each load writes: loads on two threads race,
+// and two SQLite libraries in one process (an APSW that bundles its own) would
+// call each other's routines. Here the table is a parameter of whatever uses
+// the routines, the one each registration was given, and the tokenizer keeps
+// it as its user data.
 
 namespace {
 
@@ -29,7 +35,8 @@ using davuzod::Ref;
 
 // The Python half's tokenizer of one FTS5 table.
 struct Tokenizer {
-    PyObject* python;  // strong
+    PyObject* python;                     // strong
+    const sqlite3_api_routines* routines;  // borrowed: the SQLite library of the connection that made it
 };
 
 // The pending Python exception, cleared, as the SQLite result code it
@@ -59,19 +66,21 @@ bool interpreter_usable() noexcept {
     return Py_IsInitialized() && !Py_IsFinalizing();
 }
 
-int create_with_lock(const char** arguments, int count, Fts5Tokenizer** out) noexcept;
+int create_with_lock(const sqlite3_api_routines* routines, const char** arguments, int count,
+                     Fts5Tokenizer** out) noexcept;
 
-int create(void*, const char** arguments, int count, Fts5Tokenizer** out) noexcept {
+int create(void* routines, const char** arguments, int count, Fts5Tokenizer** out) noexcept {
     if (!interpreter_usable()) {
         return SQLITE_ERROR;
     }
     PyGILState_STATE lock = PyGILState_Ensure();
-    int rc = create_with_lock(arguments, count, out);
+    int rc = create_with_lock(static_cast<const sqlite3_api_routines*>(routines), arguments, count, out);
     PyGILState_Release(lock);
     return rc;
 }
 
-int create_with_lock(const char** arguments, int count, Fts5Tokenizer** out) noexcept {
+int create_with_lock(const sqlite3_api_routines* routines, const char** arguments, int count,
+                     Fts5Tokenizer** out) noexcept {
     int rc = SQLITE_OK;
     Ref given = Ref::steal(PyList_New(0));
     for (int i = 0; given && i < count; ++i) {
@@ -82,7 +91,7 @@ int create_with_lock(const char** arguments, int count, Fts5Tokenizer** out) noe
     }
     Ref module = given ? Ref::steal(PyImport_ImportModule("lexvale.sqlite")) : Ref();
     Ref python = module ? Ref::steal(PyObject_CallMethod(module.get(), "_tokenizer", "O", given.get())) : Ref();
-    auto* tokenizer = python ? new (std::nothrow) Tokenizer{python.get()} : nullptr;
+    auto* tokenizer = python ? new (std::nothrow) Tokenizer{python.get(), routines} : nullptr;
     if (tokenizer != nullptr) {
         std::ignore = python.release();
         *out = reinterpret_cast<Fts5Tokenizer*>(tokenizer);
@@ -285,7 +294,7 @@ int tokenize(Fts5Tokenizer* handle, void* context, int flags, const char* text, 
 // answer. Preparing any statement reads the schema, which another connection
 // writing the file may hold locked a while: it is asked again, as a busy
 // timeout would wait, for up to about five seconds.
-fts5_api* fts5_of(sqlite3* db, int& rc) noexcept {
+fts5_api* fts5_of(const sqlite3_api_routines* sqlite3_api, sqlite3* db, int& rc) noexcept {
     fts5_api* api = nullptr;
     for (int attempt = 0; attempt < 500; ++attempt) {
         sqlite3_stmt* statement = nullptr;
@@ -307,9 +316,8 @@ fts5_api* fts5_of(sqlite3* db, int& rc) noexcept {
 }  // namespace
 
 // The extension's entry point, named for lexvale.sqlite.register to load.
-extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(sqlite3* db, char** error,
-                                                                           const sqlite3_api_routines* routines) {
-    SQLITE_EXTENSION_INIT2(routines);
+extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(
+    sqlite3* db, char** error, const sqlite3_api_routines* sqlite3_api) {
     int rc = SQLITE_OK;
     // Python's sqlite3 loads this holding the interpreter's lock, and another
     // thread writing the file may need that lock to tokenize before it lets
@@ -318,7 +326,7 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(sqlit
     // attached then, and there is nothing to release.
     bool attached = interpreter_usable() && PyThreadState_GetUnchecked() != nullptr;
     PyThreadState* saved = attached ? PyEval_SaveThread() : nullptr;
-    fts5_api* api = fts5_of(db, rc);
+    fts5_api* api = fts5_of(sqlite3_api, db, rc);
     if (saved != nullptr) {
         PyEval_RestoreThread(saved);
     }
@@ -331,5 +339,5 @@ extern "C" __attribute__((visibility("default"))) int sqlite3_lexvale_init(sqlit
         return SQLITE_ERROR;
     }
     static fts5_tokenizer methods = {create, destroy, tokenize};
-    return api->xCreateTokenizer(api, "lexvale", nullptr, &methods, nullptr);
+    return api->xCreateTokenizer(api, "lexvale", const_cast<sqlite3_api_routines*>(sqlite3_api), &methods, nullptr);
 }

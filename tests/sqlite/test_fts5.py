@@ -300,6 +300,33 @@ def test_threads_with_a_connection_each(tmp_path):
         assert db.execute("SELECT count(*) FROM docs WHERE docs MATCH 'extra'").fetchone() == (200,)
 
 
+def test_threads_registering_connections_at_once_each_get_a_working_tokenizer():
+    # Registration lets go of the interpreter's lock while it reaches FTS5, so
+    # registrations overlap; each must use the SQLite routines it was handed
+    # (the ThreadSanitizer run of make check sees any shared write).
+    rounds, errors = 50, []
+    barrier = threading.Barrier(4)
+
+    def work(number):
+        try:
+            for round_ in range(rounds):
+                barrier.wait()
+                connection = lexvale.sqlite.connect(":memory:")
+                table(connection, "lexvale english", [f"thread {number} round {round_} running cats"])
+                assert matches(connection, "run") == {1}
+                connection.close()
+        except Exception as error:  # reported by the main thread
+            barrier.abort()
+            errors.append(error)
+
+    threads = [threading.Thread(target=work, args=(n,)) for n in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert errors == []
+
+
 def test_register_refuses_what_cannot_load_extensions():
     with pytest.raises(RuntimeError, match="cannot load SQLite extensions"):
         lexvale.sqlite.register(object())
