@@ -34,11 +34,11 @@ $(DEBUG_DIR)/build.ninja:
 
 build: $(RELEASE_DIR)/build.ninja
 	cmake --build $(RELEASE_DIR)
-	cmake --build $(RELEASE_DIR) --target fail_large_alloc version_warning
+	cmake --build $(RELEASE_DIR) --target fail_large_alloc version_warning core_probe
 
 build-debug: $(DEBUG_DIR)/build.ninja
 	cmake --build $(DEBUG_DIR)
-	cmake --build $(DEBUG_DIR) --target fail_large_alloc version_warning
+	cmake --build $(DEBUG_DIR) --target fail_large_alloc version_warning core_probe
 
 $(ASAN_DIR)/build.ninja:
 	cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUZOD_SANITIZE=ON -DPython_EXECUTABLE=/usr/bin/$(PYTHON)
@@ -51,11 +51,11 @@ $(PUBLIC_DIR)/build.ninja:
 
 build-public: $(PUBLIC_DIR)/build.ninja
 	cmake --build $(PUBLIC_DIR)
-	cmake --build $(PUBLIC_DIR) --target fail_large_alloc version_warning
+	cmake --build $(PUBLIC_DIR) --target fail_large_alloc version_warning core_probe
 
 build-asan: $(ASAN_DIR)/build.ninja
 	cmake --build $(ASAN_DIR)
-	cmake --build $(ASAN_DIR) --target version_warning
+	cmake --build $(ASAN_DIR) --target version_warning core_probe
 
 $(TSAN_DIR)/build.ninja:
 	cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DDAVUZOD_THREAD_SANITIZE=ON \
@@ -70,7 +70,7 @@ build-tsan: $(TSAN_DIR)/build.ninja
 # the tests of the pure-Python side (the package, its command line, the
 # documentation and examples) check nothing more there, and only the release
 # run has them. Each part's report is shown whole when it ends.
-NATIVE_TESTS = tests/davuzod tests/analysis tests/sqlite
+NATIVE_TESTS = tests/core tests/davuzod tests/analysis tests/sqlite
 PURE_PYTHON_TESTS = tests/lexvale tests/cli tests/docs
 # The package's per-thread Davuzod objects, whose references the debug run checks too.
 DEBUG_ALSO = tests/lexvale/test_stemmers.py

@@ -2,7 +2,7 @@
 
     python3 tools/unicode_tables.py [--check]
 
-Two files, from one run and so from one Unicode version:
+Three files, from one run and so from one Unicode version:
 
 * src/lexvale/_tables/unicode.py: the character classes that the word
   pattern is made of (combining marks, Han, Hiragana) and UNICODE_VERSION;
@@ -11,7 +11,14 @@ Two files, from one run and so from one Unicode version:
   lexvale._patterns, the joiners of lexvale._rules and
   the characters that lexvale._preparation drops, so that the native pass
   and the pure-Python path classify every character alike (a test checks all
-  of them through the native module).
+  of them through the native module);
+* ext/core/unicode/unicode_data.h: the analysis core's normalisation and
+  case data of every code point (combining class, quick checks, canonical
+  and compatibility decompositions, composition pairs, full lower case, and
+  the cased and case-ignorable properties of the final sigma, read off
+  str.lower), and the Turkish rule's letters of lexvale._casing, so that the
+  core normalises and lower-cases as the interpreter does (tests check every
+  code point).
 
 Run it after a build (it imports lexvale from src/ and the build in
 build/release), with the interpreter whose Unicode the package is to follow;
@@ -39,8 +46,10 @@ sys.path += [str(CHECKOUT / "src"), str(CHECKOUT / "build" / "release")]  # unle
 from lexvale._preparation import IGNORABLE as IGNORABLE_CLASS  # noqa: E402
 from lexvale._patterns import DIGIT_SEPARATORS  # noqa: E402
 from lexvale._rules import JOINERS  # noqa: E402
+from lexvale._casing import DOTTED_CAPITALS, MARKS_BELOW  # noqa: E402
 
 HEADER = CHECKOUT / "ext" / "analysis" / "unicode_tables.h"
+CORE_HEADER = CHECKOUT / "ext" / "core" / "unicode" / "unicode_data.h"
 MODULE = CHECKOUT / "src" / "lexvale" / "_tables" / "unicode.py"
 BLOCK = 128
 
@@ -279,6 +288,178 @@ def header_source(found: dict[str, str]) -> str:
     return "\n".join(lines)
 
 
+# ---- the core's normalisation and case data
+
+# Quick-check answers, as the core's header names them.
+QC_YES, QC_MAYBE, QC_NO = 0, 1, 2
+NFKC_QC_SHIFT = 2
+CASED = 16
+CASE_IGNORABLE = 32
+SBASE, SCOUNT = 0xAC00, 11172  # Hangul syllables, decomposed and composed by rule, not by table
+
+
+def _quick_check(form: str, character: str, composes_backward: set[int]) -> int:
+    """The character's quick-check answer for `form`: No where the form changes it alone, Maybe where it may
+    join the character before it, else Yes."""
+    if unicodedata.normalize(form, character) != character:
+        return QC_NO
+    return QC_MAYBE if ord(character) in composes_backward else QC_YES
+
+
+def _derived_case_properties(character: str) -> tuple[bool, bool]:
+    """(cased, case-ignorable) as str.lower's final-sigma rule reads them.
+
+    unicodedata exposes neither property, so they are read off str.lower
+    itself: a capital sigma right after a cased character ends a word (it
+    becomes final), one after a case-ignorable character looks past it. A
+    character that is both is passed over as case-ignorable, as str.lower
+    does, so it counts as case-ignorable only.
+    """
+    cased = (character + "Σ").lower()[-1] == "ς"
+    ignorable = not cased and ("A" + character + "Σ").lower()[-1] == "ς"
+    return cased, ignorable
+
+
+def core_records() -> tuple[list[tuple[int, ...]], list[int], list[tuple[int, int, int]]]:
+    """Each code point's record (ccc, flags, canonical, compatibility and lower-case mappings as pool places),
+    the pool of code points they point into, and the canonical composition pairs (first, second, composite)."""
+    pairs = []
+    for code in range(sys.maxunicode + 1):
+        decomposition = unicodedata.decomposition(chr(code))
+        if decomposition and not decomposition.startswith("<"):
+            parts = [int(part, 16) for part in decomposition.split()]
+            # Composition exclusions and singletons are the composites NFC does not keep.
+            if len(parts) == 2 and unicodedata.normalize("NFC", chr(code)) == chr(code):
+                pairs.append((parts[0], parts[1], code))
+    composes_backward = {second for _, second, _ in pairs} | set(range(0x1161, 0x1176)) | set(range(0x11A8, 0x11C3))
+    pool: list[int] = []
+    placed: dict[tuple[int, ...], int] = {}
+
+    def place(text: str, same: str) -> tuple[int, int]:
+        if text == same:
+            return 0, 0
+        codes = tuple(map(ord, text))
+        if codes not in placed:
+            placed[codes] = len(pool)
+            pool.extend(codes)
+        return placed[codes], len(codes)
+
+    records = []
+    for code in range(sys.maxunicode + 1):
+        character = chr(code)
+        if 0xD800 <= code <= 0xDFFF:
+            records.append((0, 0, 0, 0, 0, 0, 0, 0))
+            continue
+        hangul = SBASE <= code < SBASE + SCOUNT
+        canonical = place(character if hangul else unicodedata.normalize("NFD", character), character)
+        compatibility = place(character if hangul else unicodedata.normalize("NFKD", character), character)
+        lowered = place(character.lower() if character != "Σ" else character, character)
+        cased, ignorable = _derived_case_properties(character)
+        flags = (_quick_check("NFC", character, composes_backward)
+                 | _quick_check("NFKC", character, composes_backward) << NFKC_QC_SHIFT
+                 | (CASED if cased else 0) | (CASE_IGNORABLE if ignorable else 0))
+        records.append((unicodedata.combining(character), flags, *canonical, *compatibility, *lowered))
+    return records, pool, sorted(pairs)
+
+
+def core_header_source() -> str:
+    records, pool, pairs = core_records()
+    unique: dict[tuple[int, ...], int] = {}
+    entries = [unique.setdefault(record, len(unique)) for record in records]
+    blocks: dict[tuple[int, ...], int] = {}
+    index = []
+    for start in range(0, len(entries), BLOCK):
+        index.append(blocks.setdefault(tuple(entries[start : start + BLOCK]), len(blocks)))
+    assert len(unique) < 2**16 and len(blocks) < 2**16 and len(pool) < 2**16
+    assert max(max(r[3], r[5], r[7]) for r in records) < 2**8
+
+    def rows(values: list[int], per_line: int) -> list[str]:
+        return ["    " + ", ".join(map(str, values[i : i + per_line])) + "," for i in range(0, len(values), per_line)]
+
+    flat_blocks = [value for block in blocks for value in block]
+    version = unicodedata.unidata_version
+    return "\n".join([
+        "// Normalisation and case data of every code point, for the analysis core.",
+        f"// Written by tools/unicode_tables.py from the Unicode {version} of the interpreter",
+        "// that ran it (its unicodedata and str.lower), so that the core and Python agree; do not edit.",
+        "#pragma once",
+        "",
+        "#include <cstdint>",
+        "",
+        "namespace lexvale::core::unicode_data {",
+        "",
+        f'inline constexpr const char* version = "{version}";',
+        "",
+        "enum : std::uint8_t {",
+        f"    qc_yes = {QC_YES},",
+        f"    qc_maybe = {QC_MAYBE},",
+        f"    qc_no = {QC_NO},",
+        "    qc_mask = 3,",
+        f"    nfkc_qc_shift = {NFKC_QC_SHIFT},",
+        f"    cased = {CASED},           // ends a word before a capital sigma (as str.lower reads it)",
+        f"    case_ignorable = {CASE_IGNORABLE},  // passed over when str.lower looks for a cased neighbour",
+        "};",
+        "",
+        "// A mapping is `length` code points of `pool` from `at`; length 0 maps a code point to itself.",
+        "struct Record {",
+        "    std::uint8_t combining_class;",
+        "    std::uint8_t flags;",
+        "    std::uint16_t canonical_at;",
+        "    std::uint8_t canonical_length;",
+        "    std::uint8_t compatibility_length;",
+        "    std::uint16_t compatibility_at;",
+        "    std::uint16_t lower_at;",
+        "    std::uint8_t lower_length;",
+        "};",
+        "",
+        f"inline constexpr int block_shift = {BLOCK.bit_length() - 1};",
+        "",
+        f"inline constexpr Record records[{len(unique)}] = {{",
+        *(f"    {{{ccc}, {flags}, {cat}, {clen}, {klen}, {kat}, {lat}, {llen}}},"
+          for ccc, flags, cat, clen, kat, klen, lat, llen in unique),
+        "};",
+        "",
+        f"inline constexpr std::uint16_t block_of[{len(index)}] = {{",
+        *rows(index, 24),
+        "};",
+        "",
+        f"inline constexpr std::uint16_t blocks[{len(flat_blocks)}] = {{",
+        *rows(flat_blocks, 24),
+        "};",
+        "",
+        f"inline constexpr char32_t pool[{len(pool)}] = {{",
+        *rows(pool, 12),
+        "};",
+        "",
+        "// Canonical composition: (first << 21 | second) and the composite, sorted by the first.",
+        "struct Pair {",
+        "    std::uint64_t key;",
+        "    char32_t composite;",
+        "};",
+        "",
+        f"inline constexpr Pair pairs[{len(pairs)}] = {{",
+        *(f"    {{{first << 21 | second}u, {composite}}}," for first, second, composite in pairs),
+        "};",
+        "",
+        "// Turkish lower case: a capital I (alone, or with a mark below as one character), then",
+        "// marks below only, then a combining dot above, is the lower-case letter without the dot.",
+        f"inline constexpr char32_t dotted_capitals[{len(DOTTED_CAPITALS)}][2] = {{",
+        *(f"    {{{ord(capital)}, {ord(lower)}}}," for capital, lower in DOTTED_CAPITALS.items()),
+        "};",
+        f"inline constexpr char32_t marks_below[{len(MARKS_BELOW)}] = {{",
+        *rows([ord(mark) for mark in MARKS_BELOW], 12),
+        "};",
+        "",
+        "inline constexpr const Record& record(char32_t code) noexcept {",
+        "    std::uint32_t block = block_of[code >> block_shift];",
+        f"    return records[blocks[(block << block_shift) | (code & {BLOCK - 1})]];",
+        "}",
+        "",
+        "}  // namespace lexvale::core::unicode_data",
+        "",
+    ])
+
+
 def main(argv: list[str]) -> int:
     check = argv == ["--check"]
     if argv and not check:
@@ -286,7 +467,8 @@ def main(argv: list[str]) -> int:
         return 2
     found = classes()
     stale = []
-    for target, source in ((MODULE, module_source(found)), (HEADER, header_source(found))):
+    outputs = ((MODULE, module_source(found)), (HEADER, header_source(found)), (CORE_HEADER, core_header_source()))
+    for target, source in outputs:
         current = target.read_text(encoding="utf-8") if target.exists() else None
         if current == source:
             continue

@@ -30,17 +30,17 @@ import unicodedata
 
 from ._rules import rules_of
 
-__all__ = ["has_word_rules", "lower_text", "lower_word"]
+__all__ = ["DOTTED_CAPITALS", "MARKS_BELOW", "has_word_rules", "lower_text", "lower_word"]
 
 _DOT_ABOVE = "\u0307"
-# Marks that may stand between an "I" and its dot: those not above (combining class 230).
-_BELOW = "".join(
+#: Marks that may stand between an "I" and its dot: those not above (combining class 230).
+MARKS_BELOW = "".join(
     chr(code) for code in range(0x300, 0x370) if unicodedata.combining(chr(code)) not in (0, 230)
 )
-# A capital I, perhaps written with a mark below as one character (NFC joins
-# them), and its dot above after any other marks below.
-_DOTTED_LOWER = {"I": "i", "Ị": "ị", "Į": "į", "Ḭ": "ḭ"}
-_TURKISH_DOTTED_I = re.compile(rf"([{''.join(_DOTTED_LOWER)}])([{_BELOW}]*){_DOT_ABOVE}")
+#: A capital I, perhaps written with a mark below as one character (NFC joins
+#: them), and its lower case once its dot above, after any marks below, is dropped.
+DOTTED_CAPITALS = {"I": "i", "Ị": "ị", "Į": "į", "Ḭ": "ḭ"}
+_TURKISH_DOTTED_I = re.compile(rf"([{''.join(DOTTED_CAPITALS)}])([{MARKS_BELOW}]*){_DOT_ABOVE}")
 _TURKISH_I = str.maketrans({"I": "ı", "İ": "i"})
 
 
@@ -91,7 +91,7 @@ def lower_text(text: str, language: str) -> str:
 
 
 def _dotted_lower(match: re.Match[str]) -> str:
-    return _DOTTED_LOWER[match.group(1)] + match.group(2)
+    return DOTTED_CAPITALS[match.group(1)] + match.group(2)
 
 
 def lower_char(character: str, language: str) -> str:
@@ -104,7 +104,7 @@ def lower_char(character: str, language: str) -> str:
 def turkish_dotted_capitals(text: str) -> list[tuple[int, str, int]]:
     """Where Turkish lower-casing makes an "i" of an "I" and its dot above: the capital's position, its lower case, the dot's position."""
     return [
-        (match.start(), _DOTTED_LOWER[match.group(1)], match.end() - 1) for match in _TURKISH_DOTTED_I.finditer(text)
+        (match.start(), DOTTED_CAPITALS[match.group(1)], match.end() - 1) for match in _TURKISH_DOTTED_I.finditer(text)
     ]
 
 

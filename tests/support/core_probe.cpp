@@ -1,0 +1,140 @@
+// The analysis core's Unicode functions as a module the tests call, so that
+// every code point can be checked against unicodedata and str.lower. Built
+// for the tests only, never installed.
+#include <Python.h>
+
+#include <cstring>
+
+#include "../../ext/binding/ref.h"
+#include "../../ext/core/unicode/lowercase.h"
+#include "../../ext/core/unicode/normalize.h"
+
+namespace {
+
+using davuzod::Ref;
+using lexvale::core::Buffer;
+using lexvale::core::NormalForm;
+
+bool form_of(PyObject* name, NormalForm& form) {
+    const char* text = PyUnicode_AsUTF8(name);
+    if (text == nullptr) {
+        return false;
+    }
+    if (std::strcmp(text, "NFC") == 0 || std::strcmp(text, "NFKC") == 0) {
+        form = text[2] == 'C' ? NormalForm::nfc : NormalForm::nfkc;
+        return true;
+    }
+    PyErr_Format(PyExc_ValueError, "no normal form %R", name);
+    return false;
+}
+
+// Each str of `texts` (a list) through `step`, as a list.
+template <typename Step>
+PyObject* each(PyObject* texts, Step step) {
+    if (!PyList_Check(texts)) {
+        PyErr_SetString(PyExc_TypeError, "expected a list of str");
+        return nullptr;
+    }
+    Ref result = Ref::steal(PyList_New(PyList_GET_SIZE(texts)));
+    Buffer<char32_t> out;
+    for (Py_ssize_t i = 0; result && i < PyList_GET_SIZE(texts); ++i) {
+        Py_UCS4* codes = PyUnicode_AsUCS4Copy(PyList_GET_ITEM(texts, i));
+        if (codes == nullptr) {
+            return nullptr;
+        }
+        out.clear();
+        Py_ssize_t length = PyUnicode_GET_LENGTH(PyList_GET_ITEM(texts, i));
+        Ref made;
+        if (!step(reinterpret_cast<const char32_t*>(codes), static_cast<std::size_t>(length), out, made)) {
+            PyMem_Free(codes);
+            return PyErr_Occurred() ? nullptr : PyErr_NoMemory();
+        }
+        PyMem_Free(codes);
+        if (!made) {
+            made = Ref::steal(PyUnicode_FromKindAndData(PyUnicode_4BYTE_KIND, out.data(),
+                                                        static_cast<Py_ssize_t>(out.size())));
+        }
+        if (!made) {
+            return nullptr;
+        }
+        PyList_SET_ITEM(result.get(), i, made.release());
+    }
+    return result.release();
+}
+
+PyObject* probe_normalize(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    NormalForm form{};
+    if (nargs != 2 || !form_of(args[1], form)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "normalize(texts, form)");
+    }
+    return each(args[0], [form](const char32_t* text, std::size_t length, Buffer<char32_t>& out, Ref&) {
+        return lexvale::core::normalize(text, length, form, out);
+    });
+}
+
+PyObject* probe_surely_normal(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    NormalForm form{};
+    if (nargs != 2 || !form_of(args[1], form)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "surely_normal(texts, form)");
+    }
+    return each(args[0], [form](const char32_t* text, std::size_t length, Buffer<char32_t>&, Ref& made) {
+        made = Ref::borrow(lexvale::core::surely_normal(text, length, form) ? Py_True : Py_False);
+        return true;
+    });
+}
+
+PyObject* probe_starts_segment(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    NormalForm form{};
+    if (nargs != 2 || !form_of(args[1], form)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "starts_segment(texts, form)");
+    }
+    return each(args[0], [form](const char32_t* text, std::size_t length, Buffer<char32_t>&, Ref& made) {
+        made = Ref::borrow(length > 0 && lexvale::core::starts_segment(text[0], form) ? Py_True : Py_False);
+        return true;
+    });
+}
+
+PyObject* probe_lower(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    int dotted_i = nargs == 2 ? PyObject_IsTrue(args[1]) : -1;
+    if (dotted_i < 0) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "lower(texts, dotted_i)");
+    }
+    lexvale::core::CaseRules rules{dotted_i != 0};
+    return each(args[0], [rules](const char32_t* text, std::size_t length, Buffer<char32_t>& out, Ref&) {
+        return lexvale::core::lower(text, length, rules, out);
+    });
+}
+
+PyObject* probe_unicode_version(PyObject*, PyObject*) {
+    return PyUnicode_FromString(lexvale::core::unicode_version());
+}
+
+PyMethodDef probe_methods[] = {
+    {"normalize", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_normalize)), METH_FASTCALL,
+     "normalize(texts, form): each text in NFC or NFKC"},
+    {"surely_normal", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_surely_normal)),
+     METH_FASTCALL, "surely_normal(texts, form): the quick check of each text"},
+    {"starts_segment", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_starts_segment)),
+     METH_FASTCALL, "starts_segment(texts, form): whether each text's first code point starts a segment"},
+    {"lower", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_lower)), METH_FASTCALL,
+     "lower(texts, dotted_i): each text in lower case"},
+    {"unicode_version", probe_unicode_version, METH_NOARGS, "the Unicode version of the core's data"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef_Slot probe_slots[] = {
+    {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
+    {Py_mod_gil, Py_MOD_GIL_NOT_USED},
+    {0, nullptr},
+};
+
+PyModuleDef probe_module = {
+    PyModuleDef_HEAD_INIT, "core_probe", "The analysis core's Unicode functions, for the tests.", 0, probe_methods,
+    probe_slots, nullptr, nullptr, nullptr,
+};
+
+}  // namespace
+
+PyMODINIT_FUNC PyInit_core_probe() {
+    return PyModuleDef_Init(&probe_module);
+}
