@@ -6,7 +6,7 @@ Three files, from one run and so from one Unicode version:
 
 * src/lexvale/_tables/unicode.py: the character classes that the word
   pattern is made of (combining marks, Han, Hiragana) and UNICODE_VERSION;
-* ext/analysis/unicode_tables.h: the native pass's record of every code
+* ext/core/unicode/char_classes.h: the native pass's record of every code
   point, classified by those same classes, the digit separators of
   lexvale._patterns, the joiners of lexvale._rules and
   the characters that lexvale._preparation drops, so that the native pass
@@ -48,7 +48,7 @@ from lexvale._patterns import DIGIT_SEPARATORS  # noqa: E402
 from lexvale._rules import JOINERS  # noqa: E402
 from lexvale._casing import DOTTED_CAPITALS, MARKS_BELOW  # noqa: E402
 
-HEADER = CHECKOUT / "ext" / "analysis" / "unicode_tables.h"
+HEADER = CHECKOUT / "ext" / "core" / "unicode" / "char_classes.h"
 CORE_HEADER = CHECKOUT / "ext" / "core" / "unicode" / "unicode_data.h"
 MODULE = CHECKOUT / "src" / "lexvale" / "_tables" / "unicode.py"
 BLOCK = 128
@@ -129,6 +129,7 @@ SURROGATE = 512   # not encodable: the pure-Python path raises as the stemmer do
 NFC_HARMLESS = 1024   # outside NFC, but NFC makes it separators that change no word
 NFKC_HARMLESS = 2048  # the same for NFKC (a no-break space, an ellipsis)
 DIGIT_SEPARATOR = 4096  # joins two digits into one number (lexvale._patterns.DIGIT_SEPARATORS)
+SPACE = 8192  # white space (str.isspace, the pattern's \s), where normalisation never joins anything
 
 
 def _second_elements() -> set[int]:
@@ -166,6 +167,8 @@ def records(found: dict[str, str]) -> list[tuple[int, int]]:
             bits |= MARK
         if character in DIGIT_SEPARATORS:
             bits |= DIGIT_SEPARATOR
+        if character.isspace():
+            bits |= SPACE
         if character in JOINERS:
             bits |= JOINER
         elif ignorable.fullmatch(character):
@@ -256,6 +259,7 @@ def header_source(found: dict[str, str]) -> str:
         f"    char_nfc_harmless = {NFC_HARMLESS},",
         f"    char_nfkc_harmless = {NFKC_HARMLESS},",
         f"    char_digit_separator = {DIGIT_SEPARATOR},",
+        f"    char_space = {SPACE},",
         "};",
         "",
         "struct CharRecord {",

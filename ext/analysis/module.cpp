@@ -11,7 +11,7 @@
 #include "ngrams.h"
 #include "pass_type.h"
 #include "raw_memory.h"
-#include "unicode_tables.h"
+#include "../core/unicode/char_classes.h"
 #include "vocabulary_watch.h"
 #include "word_table.h"
 

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "../binding/buffer.h"
-#include "unicode_tables.h"
+#include "../core/unicode/char_classes.h"
 
 namespace lexvale {
 
