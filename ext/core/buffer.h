@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 namespace lexvale::core {
 
@@ -81,6 +82,18 @@ public:
     }
 
     void clear() noexcept { size_ = 0; }
+
+    // Sets the contents to `count` items from `items`.
+    bool assign(const Item* items, std::size_t count) noexcept {
+        clear();
+        return append(items, count);
+    }
+
+    void swap(Buffer& other) noexcept {
+        std::swap(items_, other.items_);
+        std::swap(size_, other.size_);
+        std::swap(capacity_, other.capacity_);
+    }
 
 private:
     Item* items_ = nullptr;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "../../ext/binding/ref.h"
+#include "../../ext/core/prepare.h"
 #include "../../ext/core/unicode/lowercase.h"
 #include "../../ext/core/unicode/normalize.h"
 
@@ -105,6 +106,76 @@ PyObject* probe_lower(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
     });
 }
 
+// The preparation's settings: (lowercase, form or None, dotted_i, kept_joiners, mutation_letters, mutated_vowels).
+bool preparing_of(PyObject* settings, lexvale::core::Preparing& how) {
+    PyObject* form = nullptr;
+    PyObject* lists[3] = {};
+    int lowercase = 0;
+    int dotted_i = 0;
+    if (!PyArg_ParseTuple(settings, "pOpUUU", &lowercase, &form, &dotted_i, &lists[0], &lists[1], &lists[2])) {
+        return false;
+    }
+    how.lowercase = lowercase != 0;
+    how.normalize = form != Py_None;
+    if (how.normalize && !form_of(form, how.form)) {
+        return false;
+    }
+    how.case_rules.dotted_i = dotted_i != 0;
+    lexvale::core::CodeList* targets[3] = {&how.kept_joiners, &how.mutation_letters, &how.mutated_vowels};
+    for (int i = 0; i < 3; ++i) {
+        for (Py_ssize_t k = 0; k < PyUnicode_GET_LENGTH(lists[i]); ++k) {
+            if (!targets[i]->add(PyUnicode_READ_CHAR(lists[i], k))) {
+                PyErr_SetString(PyExc_ValueError, "too many code points");
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+// prepare_words(texts, settings): for each text, its words as (start, end, prepared word).
+PyObject* probe_prepare_words(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    lexvale::core::Preparing how;
+    if (nargs != 2 || !preparing_of(args[1], how)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "prepare_words(texts, settings)");
+    }
+    lexvale::core::Preparer preparer;
+    Buffer<lexvale::core::FoundWord> found;
+    Buffer<char> bytes;
+    return each(args[0], [&](const char32_t* text, std::size_t length, Buffer<char32_t>&, Ref& made) {
+        found.clear();
+        bytes.clear();
+        if (!preparer.words(text, length, how, found, bytes)) {
+            return false;
+        }
+        made = Ref::steal(PyList_New(static_cast<Py_ssize_t>(found.size())));
+        for (std::size_t i = 0; made && i < found.size(); ++i) {
+            const auto& word = found[i];
+            Ref item = Ref::steal(Py_BuildValue("(nns#)", static_cast<Py_ssize_t>(word.start),
+                                                static_cast<Py_ssize_t>(word.end), bytes.data() + word.at,
+                                                static_cast<Py_ssize_t>(word.size)));
+            if (!item) {
+                made.reset();
+                break;
+            }
+            PyList_SET_ITEM(made.get(), static_cast<Py_ssize_t>(i), item.release());
+        }
+        return static_cast<bool>(made);
+    });
+}
+
+// prepare_word(words, settings): each word prepared as a whole word.
+PyObject* probe_prepare_word(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    lexvale::core::Preparing how;
+    if (nargs != 2 || !preparing_of(args[1], how)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "prepare_word(words, settings)");
+    }
+    lexvale::core::Preparer preparer;
+    return each(args[0], [&](const char32_t* text, std::size_t length, Buffer<char32_t>& out, Ref&) {
+        return preparer.word(text, length, how, out);
+    });
+}
+
 PyObject* probe_unicode_version(PyObject*, PyObject*) {
     return PyUnicode_FromString(lexvale::core::unicode_version());
 }
@@ -118,6 +189,10 @@ PyMethodDef probe_methods[] = {
      METH_FASTCALL, "starts_segment(texts, form): whether each text's first code point starts a segment"},
     {"lower", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_lower)), METH_FASTCALL,
      "lower(texts, dotted_i): each text in lower case"},
+    {"prepare_words", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_prepare_words)),
+     METH_FASTCALL, "prepare_words(texts, settings): each text's words as (start, end, prepared word)"},
+    {"prepare_word", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_prepare_word)),
+     METH_FASTCALL, "prepare_word(words, settings): each word prepared as a whole word"},
     {"unicode_version", probe_unicode_version, METH_NOARGS, "the Unicode version of the core's data"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -50,9 +50,9 @@ bool is_mark_below(char32_t code) noexcept {
     return false;
 }
 
-// Turkish: the lower case of an I-like capital whose dot above follows it
-// after marks below only, and where the dot is; 0 where there is none.
-char32_t dotted_lower(const char32_t* text, std::size_t length, std::size_t at, std::size_t& dot) noexcept {
+}  // namespace
+
+char32_t dotted_capital_lower(const char32_t* text, std::size_t length, std::size_t at, std::size_t& dot) noexcept {
     for (const auto& pair : data::dotted_capitals) {
         if (pair[0] != text[at]) {
             continue;
@@ -69,6 +69,8 @@ char32_t dotted_lower(const char32_t* text, std::size_t length, std::size_t at, 
     }
     return 0;
 }
+
+namespace {
 
 bool lower_one(char32_t code, Buffer<char32_t>& out) noexcept {
     const data::Record& record = data::record(code);
@@ -88,7 +90,7 @@ bool lower(const char32_t* text, std::size_t length, CaseRules rules, Buffer<cha
         }
         if (rules.dotted_i) {
             std::size_t dot = 0;
-            if (char32_t lowered = dotted_lower(text, length, i, dot); lowered != 0) {
+            if (char32_t lowered = dotted_capital_lower(text, length, i, dot); lowered != 0) {
                 // The marks below stay, the dot goes.
                 if (!out.push_back(lowered)) {
                     return false;
@@ -113,6 +115,14 @@ bool lower(const char32_t* text, std::size_t length, CaseRules rules, Buffer<cha
         }
     }
     return true;
+}
+
+std::size_t lower_width(char32_t code, CaseRules rules) noexcept {
+    if (code == capital_sigma || (rules.dotted_i && (code == capital_i || code == capital_i_with_dot))) {
+        return 1;
+    }
+    std::size_t length = data::record(code).lower_length;
+    return length == 0 ? 1 : length;
 }
 
 }  // namespace lexvale::core

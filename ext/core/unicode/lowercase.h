@@ -17,4 +17,12 @@ struct CaseRules {
 // it within the word). False when memory runs out.
 bool lower(const char32_t* text, std::size_t length, CaseRules rules, Buffer<char32_t>& out) noexcept;
 
+// Turkish: the lower case of the capital at text[at] where its dot above
+// follows it after marks below only (`dot` is then where the dot is), else 0.
+char32_t dotted_capital_lower(const char32_t* text, std::size_t length, std::size_t at, std::size_t& dot) noexcept;
+
+// How many code points lower() makes of `code` where it stands alone (a
+// capital sigma and Turkish's i: one).
+std::size_t lower_width(char32_t code, CaseRules rules) noexcept;
+
 }  // namespace lexvale::core

@@ -141,6 +141,20 @@ bool starts_segment(char32_t code, NormalForm form) noexcept {
     return record.combining_class == 0 && quick_check(record, form) == data::qc_yes;
 }
 
+bool decomposes_to_mark(char32_t code, NormalForm form) noexcept {
+    if (code - syllable_base < syllable_count) {
+        return false;  // a leading consonant first
+    }
+    const data::Record& record = data::record(code);
+    std::size_t at = form == NormalForm::nfc ? record.canonical_at : record.compatibility_at;
+    std::size_t length = form == NormalForm::nfc ? record.canonical_length : record.compatibility_length;
+    return combining_class(length == 0 ? code : data::pool[at]) != 0;
+}
+
+unsigned combining_class_of(char32_t code) noexcept {
+    return combining_class(code);
+}
+
 const char* unicode_version() noexcept {
     return data::version;
 }

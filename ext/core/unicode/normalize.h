@@ -22,6 +22,13 @@ bool normalize(const char32_t* text, std::size_t length, NormalForm form, Buffer
 // nothing before it.
 bool starts_segment(char32_t code, NormalForm form) noexcept;
 
+// Whether the decomposition of `code` (canonical for NFC, compatibility for
+// NFKC) starts with a combining mark, which may then reach past `code`.
+bool decomposes_to_mark(char32_t code, NormalForm form) noexcept;
+
+// The combining class of `code` (0 for a starter).
+unsigned combining_class_of(char32_t code) noexcept;
+
 // The version of Unicode the core's data were written from.
 const char* unicode_version() noexcept;
 
