@@ -413,6 +413,60 @@ def lexvale_figures(repeats):
     return figures
 
 
+SNOWBALL_VOCABULARIES = Path("/usr/share/snowball/data")
+
+
+def vocabulary_documents(language, count=2000, words_per_document=30):
+    """Documents of a Snowball vocabulary's words, the same each run; None without snowball-data."""
+    import random
+
+    path = SNOWBALL_VOCABULARIES / language / "voc.txt"
+    if not path.is_file():
+        return None
+    words = path.read_text(encoding="utf-8").split()
+    chooser = random.Random(language)
+    return [" ".join(chooser.choice(words) for _ in range(words_per_document)) for _ in range(count)]
+
+
+def with_soft_hyphens(text):
+    """`text` with a soft hyphen every four letters of its words of eight or more, as hyphenated PDFs give it."""
+    return re.sub(r"\w{8,}", lambda m: "\u00ad".join(m.group()[i:i + 4] for i in range(0, len(m.group()), 4)), text)
+
+
+def forms_figures(repeats):
+    """The same words written in a form the quick scan cannot prepare alone, against their plain form: ns per word
+    of the analyzer's call over documents, the pairs interleaved."""
+    import unicodedata
+
+    import lexvale
+
+    text, _ = default_english_text()
+    fortunes = [entry for entry in text.split("\n%\n") if entry.strip()]
+    german = vocabulary_documents("german")
+    greek = vocabulary_documents("greek")
+    pairs = {"English fortunes with soft hyphens": (fortunes, [with_soft_hyphens(entry) for entry in fortunes], "english")}
+    if german:
+        pairs["German, decomposed (NFD)"] = (german, [unicodedata.normalize("NFD", d) for d in german], "german")
+    if greek:
+        pairs["Greek, in capitals"] = (greek, [document.upper() for document in greek], "greek")
+    figures = {}
+    for name, (plain, other, language) in pairs.items():
+        analyzer = lexvale.Analyzer(language)
+        words = sum(len(analyzer(document)) for document in plain)
+        assert words == sum(len(analyzer(document)) for document in other), name
+        times = interleaved_best_times(
+            {"plain": lambda: [analyzer(d) for d in plain], "other": lambda: [analyzer(d) for d in other]}, repeats)
+        figures[name] = {"words": words, "plain_ns": times["plain"] / words * 1e9, "other_ns": times["other"] / words * 1e9}
+    return figures
+
+
+def print_forms(f):
+    print("\nWritten forms, the analyzer's call over documents, ns per word (the same words in plain form beside):")
+    for name, row in f.items():
+        print(f"  {name:<36} {row['other_ns']:7.0f}  plain {row['plain_ns']:5.0f}  "
+              f"{row['other_ns'] / row['plain_ns']:.2f}x  ({row['words']:,} words)")
+
+
 def vectorizer_figures(repeats):
     """Text to a feature matrix over the fortunes, one entry a document: ns per word, interleaved, best of `repeats`."""
     try:
@@ -1140,6 +1194,8 @@ def parse_args(argv):
     parser.add_argument("--scale-out-plot", metavar="FILE.png", help="with --scale-out: draw the throughputs")
     parser.add_argument("--search-only", action="store_true",
                         help="measure only FTS5 indexing and hits by tokenizer over the fortunes")
+    parser.add_argument("--forms-only", action="store_true",
+                        help="measure only text written in forms the quick scan leaves to the whole preparation")
     parser.add_argument("--soak", type=int, default=0, metavar="N", help="also stream N words through one object")
     parser.add_argument("--plot", metavar="FILE.png", help="draw throughput against cache size")
     parser.add_argument("--json", metavar="FILE", help="write the raw figures")
@@ -1156,6 +1212,9 @@ def main(argv=None):
         return
     if args.search_only:
         print_search(search_figures(args.repeat))
+        return
+    if args.forms_only:
+        print_forms(forms_figures(args.repeat))
         return
     algorithms = args.algorithm or ["english"]
     sizes = [int(s) for s in args.cache_sizes.split(",") if s.strip()]
@@ -1234,6 +1293,9 @@ def main(argv=None):
         print_lexvale(lexvale)
     if analysis:
         print_analysis(analysis)
+    forms = None if args.no_lexvale else forms_figures(args.repeat)
+    if forms:
+        print_forms(forms)
     vectorizers = None if args.no_lexvale else vectorizer_figures(args.repeat)
     if vectorizers:
         print_vectorizers(vectorizers)
@@ -1251,7 +1313,7 @@ def main(argv=None):
 
     if args.json:
         Path(args.json).write_text(json.dumps(
-            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads,
+            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads, "forms": forms,
              "peak_rss_kib": peak}, indent=2))
     if args.plot:
         plot(args.plot, results, analysis)

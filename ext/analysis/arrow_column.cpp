@@ -492,6 +492,8 @@ public:
 
     bool too_long() const noexcept override { return too_long_; }
 
+    Worker& worker() noexcept override { return worker_; }
+
     void reset() noexcept { too_long_ = false; }
 
     // Adds a str's bytes; the lock is held.

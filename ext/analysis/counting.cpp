@@ -508,6 +508,8 @@ public:
 
     bool too_long() const noexcept override { return too_long_; }
 
+    Worker& worker() noexcept override { return worker_; }
+
     void reset() noexcept { too_long_ = false; }
 
 private:

@@ -9,6 +9,7 @@
 #include "../binding/buffer.h"
 #include "../binding/ref.h"
 #include "../binding/unlocked.h"
+#include "../core/prepare.h"
 #include "scan.h"
 #include "word_table.h"
 
@@ -48,6 +49,12 @@ struct Worker {
     std::uint64_t fixed_generation;
     std::uint32_t fixed_mark;
     Worker* next_idle;
+    // The core's preparation of text the quick scan cannot prepare word by
+    // word, and what it found (kept: no allocation per call).
+    core::Preparer preparer;
+    core::Buffer<char32_t> codes;
+    core::Buffer<core::FoundWord> found;
+    core::Buffer<char> found_bytes;
 
     // Releases what `buried` holds; the interpreter's lock is held.
     void bury() noexcept;
@@ -59,6 +66,7 @@ struct PassObject {
     PyObject* entries;       // strong: the settings' words, prepared word -> (result, whether a stop word)
     char* algorithm;         // PyMem_Raw-owned: libstemmer's name, for the workers' stemmers
     Preparing how;
+    core::Preparing prepared;  // the same settings, as the core prepares text whole
     PyObject* form;          // strong: "NFC" or "NFKC", or None
     PyObject* is_normalized; // strong: unicodedata.is_normalized
     PyObject* fold;          // strong: stem -> folded stem, or None
@@ -137,6 +145,8 @@ public:
     // False stops the scan: an error is set, or too_long() says why.
     virtual bool add(Py_ssize_t start, Py_ssize_t end, const KeyBuffer& key) noexcept = 0;
     virtual bool too_long() const noexcept = 0;
+    // The worker the words go into, whose preparer the scan may use.
+    virtual Worker& worker() noexcept = 0;
 
 protected:
     ~WordSink() = default;

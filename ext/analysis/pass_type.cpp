@@ -112,6 +112,8 @@ public:
 
     bool too_long() const noexcept { return too_long_; }
 
+    Worker& worker() noexcept { return worker_; }
+
     // The list, all words made; the lock is held.
     Ref take() noexcept {
         if (!flush() || !make_list()) {
@@ -164,8 +166,10 @@ private:
 
     bool put(Ref item) noexcept {
         Py_ssize_t filled = PyList_GET_SIZE(list_.get());
-        if (filled == most_) {
-            return PyList_Append(list_.get(), item.get()) == 0;  // not reached: most_ is a bound
+        if (filled >= most_) {
+            // Past the bound of the text as written: the normal form made
+            // more words of it ("½" is "1⁄2"). The list grows as lists do.
+            return PyList_Append(list_.get(), item.get()) == 0;
         }
         PyList_SET_ITEM(list_.get(), filled, item.release());
         Py_SET_SIZE(reinterpret_cast<PyVarObject*>(list_.get()), filled + 1);
@@ -303,9 +307,66 @@ int confirm_text_word(PassObject* self, const Char* data, Py_ssize_t start, Py_s
 // error found without it may have no exception set: memory ran out.
 // `text` is data's str, or null where there is none (it is made if a check
 // needs it).
+// Whether data[0:length], text as given, holds a character that the quick
+// scan cannot prepare word by word (one to drop, a lower case that needs
+// context or more than one character, one that may be outside the normal
+// form), which the core then prepares whole. Not for text with a lone
+// surrogate, which the pure-Python path refuses as the stemmer does.
+template <typename Char>
+bool needs_preparing_whole(PassObject* self, const Char* data, Py_ssize_t length) noexcept {
+    if constexpr (sizeof(Char) == 1) {
+        if (std::all_of(data, data + length, [](Char code) { return code < 0x80; })) {
+            return false;
+        }
+    }
+    bool confirm = false;
+    return !has_surrogate(data, length) && (check_text(data, length, self->how, true, confirm) == Scan::python || confirm);
+}
+
+// Runs the words of data[0:length] through `sink` as the core prepares the
+// text whole, each word's place moved by `base`. Like scan_into, error with
+// no exception set when memory ran out.
+template <typename Char, typename Sink>
+Outcome scan_whole(PassObject* self, const Char* data, Py_ssize_t length, Py_ssize_t base, Sink& sink) noexcept {
+    Worker& worker = sink.worker();
+    const char32_t* codes = nullptr;
+    if constexpr (sizeof(Char) == sizeof(char32_t)) {
+        codes = reinterpret_cast<const char32_t*>(data);
+    } else {
+        worker.codes.clear();
+        if (!worker.codes.reserve(static_cast<std::size_t>(length))) {
+            return Outcome::error;
+        }
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            worker.codes.push_back(data[i]);
+        }
+        codes = worker.codes.data();
+    }
+    worker.found.clear();
+    worker.found_bytes.clear();
+    if (!worker.preparer.words(codes, static_cast<std::size_t>(length), self->prepared, worker.found,
+                               worker.found_bytes)) {
+        return Outcome::error;
+    }
+    KeyBuffer key;
+    for (const core::FoundWord& word : worker.found) {
+        key.clear();
+        if (!key.put_bytes(worker.found_bytes.data() + word.at, word.size)) {
+            return Outcome::error;
+        }
+        if (!sink.add(base + static_cast<Py_ssize_t>(word.start), base + static_cast<Py_ssize_t>(word.end), key)) {
+            return sink.too_long() ? Outcome::python : Outcome::error;
+        }
+    }
+    return Outcome::done;
+}
+
 template <typename Char, typename Sink>
 Outcome scan_into(PassObject* self, PyObject* text, const Char* data, Py_ssize_t length, bool prepare_now,
                   Sink& sink, davuzod::Unlocked* unlocked) noexcept {
+    if (prepare_now && needs_preparing_whole(self, data, length)) {
+        return scan_whole(self, data, length, 0, sink);
+    }
     KeyBuffer key;
     bool confirm = false;
     bool not_normal = false;  // a word marked unsure was not in the normal form
@@ -370,6 +431,22 @@ PyObject* analyse_text(PassObject* self, PyObject* text, const Char* data, Py_ss
     }
 }
 
+// Gives the line text[start:end] back to the pure-Python path: its words
+// dropped, and a hole (index in the results, start, end, position of its
+// first word) added to `holes`. False with the lock held and an error set.
+bool take_back(Collector& collector, PyObject* holes, davuzod::Unlocked& unlocked, Py_ssize_t start, Py_ssize_t end,
+               Py_ssize_t position) noexcept {
+    bool added = unlocked.locked([&] {
+        Py_ssize_t index = collector.drop_line();
+        Ref entry = index < 0 ? Ref() : Ref::steal(Py_BuildValue("(nnnn)", index, start, end, position));
+        return entry && PyList_Append(holes, entry.get()) == 0;
+    });
+    if (!added) {
+        unlocked.hold();
+    }
+    return added;
+}
+
 // The stems (or tokens) of the lines of `text` that the pass prepares alone,
 // and the lines it leaves to the pure-Python path: (results, holes), each
 // hole (index in results, start, end, position of its first word) of a line;
@@ -397,6 +474,24 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         bool not_normal = false;
         collector.begin_line();
         Py_ssize_t position = collector.position();
+        if (needs_preparing_whole(self, data + start, end - start)) {
+            Outcome outcome = scan_whole(self, data + start, end - start, start, collector);
+            if (outcome == Outcome::error) {
+                unlocked.hold();
+                if (!PyErr_Occurred()) {
+                    PyErr_NoMemory();  // ran out where no lock was held to say so
+                }
+                return nullptr;
+            }
+            if (outcome == Outcome::python && !take_back(collector, holes.get(), unlocked, start, end, position)) {
+                return nullptr;
+            }
+            if (end == length) {
+                break;
+            }
+            start = end + 1;
+            continue;
+        }
         Scan scan = scan_words(data + start, end - start, self->how, true, key, confirm,
                                [&](Py_ssize_t word_start, Py_ssize_t word_end, const KeyBuffer& word) {
                                    if (word.unsure() || word.span_unsure()) {
@@ -430,16 +525,8 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
             }
             hole = normal == 0;
         }
-        if (hole) {
-            bool added = unlocked.locked([&] {
-                Py_ssize_t index = collector.drop_line();
-                Ref entry = index < 0 ? Ref() : Ref::steal(Py_BuildValue("(nnnn)", index, start, end, position));
-                return entry && PyList_Append(holes.get(), entry.get()) == 0;
-            });
-            if (!added) {
-                unlocked.hold();
-                return nullptr;
-            }
+        if (hole && !take_back(collector, holes.get(), unlocked, start, end, position)) {
+            return nullptr;
         }
         if (end == length) {
             break;
@@ -598,6 +685,33 @@ PyObject* pass_lines(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
 
 // ---- words already split
 
+// data[0:length] prepared whole by the core as a word, its UTF-8 in `key`;
+// false when memory runs out (MemoryError: the lock is held).
+template <typename Char>
+bool prepare_word_whole(PassObject* self, Worker& worker, const Char* data, Py_ssize_t length, KeyBuffer& key) noexcept {
+    worker.codes.clear();
+    core::Buffer<char32_t>& word = worker.codes;
+    if (!word.reserve(static_cast<std::size_t>(length))) {
+        PyErr_NoMemory();
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < length; ++i) {
+        word.push_back(data[i]);
+    }
+    std::size_t size = word.size();
+    // The preparer reads the word whole before it appends its prepared form after it.
+    if (!worker.preparer.word(word.data(), size, self->prepared, word)) {
+        PyErr_NoMemory();
+        return false;
+    }
+    for (std::size_t i = size; i < word.size(); ++i) {
+        if (!key.put(word[i])) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // One result per word, none dropped. With `prepare_now`, each word is
 // prepared here; None when one needs the pure-Python path.
 PyObject* analyse_words(PassObject* self, PyObject* words, bool prepare_now) noexcept {
@@ -633,28 +747,18 @@ PyObject* analyse_words(PassObject* self, PyObject* words, bool prepare_now) noe
                 }
                 return copy_span(data, 0, length, key);
             }
-            if (self->how.mutation_letters.count != 0 && self->how.lowercase &&
-                std::find(data, data + length, 0) != data + length) {
-                // The pure-Python path takes a NUL as parting words, each with its own mutation.
-                fine = false;
+            if (has_surrogate(data, length)) {
+                fine = false;  // the pure-Python path refuses it as the stemmer does
                 return true;
             }
-            if (!PyUnicode_IS_ASCII(word.get())) {
-                bool confirm = false;
-                if (check_text(data, length, self->how, false, confirm) == Scan::python) {
-                    fine = false;
-                    return true;
-                }
-                if (confirm) {
-                    int normal = confirm_normal(self, word.get());
-                    if (normal < 0) {
-                        return false;
-                    }
-                    if (normal == 0) {
-                        fine = false;
-                        return true;
-                    }
-                }
+            bool confirm = false;
+            // A NUL parts words, each with its own mutation.
+            bool whole = (self->how.mutation_letters.count != 0 && self->how.lowercase &&
+                          std::find(data, data + length, 0) != data + length) ||
+                         (!PyUnicode_IS_ASCII(word.get()) &&
+                          (check_text(data, length, self->how, false, confirm) == Scan::python || confirm));
+            if (whole) {
+                return prepare_word_whole(self, *worker, data, length, key);
             }
             Scan prepared = prepare_span(data, 0, length, self->how, key);
             if (prepared == Scan::done && key.unsure()) {
@@ -851,6 +955,14 @@ PyObject* pass_new(PyTypeObject* type, PyObject* args, PyObject* kwargs) noexcep
         !code_set_from(mutated_vowels, "mutated_vowels", how.mutated_vowels)) {
         return nullptr;
     }
+    core::Preparing& prepared = pass->prepared;
+    prepared.lowercase = how.lowercase;
+    prepared.normalize = how.normal_form;
+    prepared.form = nfc ? core::NormalForm::nfc : core::NormalForm::nfkc;
+    prepared.case_rules.dotted_i = how.dotted_i;
+    prepared.kept_joiners = how.kept_joiners;
+    prepared.mutation_letters = how.mutation_letters;
+    prepared.mutated_vowels = how.mutated_vowels;
     // The first worker, made now: an unknown algorithm or a bad entry is refused here.
     pass->idle = new_worker(pass);
     if (pass->idle == nullptr) {

@@ -7,25 +7,13 @@
 #include <cstring>
 
 #include "../binding/buffer.h"
+#include "../core/prepare.h"
 #include "../core/unicode/char_classes.h"
 
 namespace lexvale {
 
 // A few code points of a language's rules, given by the package's table of them.
-struct CodeSet {
-    static constexpr int capacity = 16;
-    std::uint32_t codes[capacity];
-    int count;
-
-    bool has(std::uint32_t code) const noexcept {
-        for (int i = 0; i < count; ++i) {
-            if (codes[i] == code) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
+using CodeSet = core::CodeList;
 
 // How the words of a text are prepared: what the analyzer's settings and the
 // language's rules (lexvale/_rules.py, handed over when the pass is made) ask for.
@@ -77,6 +65,18 @@ public:
             return false;
         }
         data_[size_++] = byte;
+        return true;
+    }
+
+    // Appends bytes of UTF-8 as they are; false (MemoryError) when memory runs out.
+    bool put_bytes(const char* bytes, std::size_t size) noexcept {
+        while (size_ + size > capacity_) {
+            if (!grow()) {
+                return false;
+            }
+        }
+        std::memcpy(data_ + size_, bytes, size);
+        size_ += size;
         return true;
     }
 

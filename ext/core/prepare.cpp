@@ -196,7 +196,7 @@ bool Preparer::drop_ignorable(const Preparing& how) noexcept {
 // starts or ends inside what one piece became covers the whole piece.
 bool Preparer::normalize_mapped(const Preparing& how) noexcept {
     std::size_t length = text_.size();
-    if (is_ascii(text_.data(), length) || is_normal(text_.data(), length, how.form)) {
+    if (surely_normal(text_.data(), length, how.form)) {
         return true;
     }
     next_.clear();
@@ -211,16 +211,11 @@ bool Preparer::normalize_mapped(const Preparing& how) noexcept {
         }
         const char32_t* chunk = text + base;
         std::size_t size = stop - base;
-        if (is_normal(chunk, size, how.form)) {
-            if (!next_.append(chunk, size)) {
-                return false;
-            }
-            for (std::size_t at = base; at < stop; ++at) {
-                if (!step_starts_.push_back(at) || !step_ends_.push_back(at)) {
-                    return false;
-                }
-            }
-        } else {
+        // A run in the normal form keeps its offsets; one that may not be is
+        // normalised piece by piece, and kept as it was if that changed nothing.
+        std::size_t made = next_.size();
+        std::size_t mapped = step_starts_.size();
+        if (!surely_normal(chunk, size, how.form)) {
             std::size_t begin = 0;
             for (std::size_t k = 1; k <= size; ++k) {
                 if (k < size && joins(chunk + begin, k - begin, chunk[k], how.form)) {
@@ -236,6 +231,21 @@ bool Preparer::normalize_mapped(const Preparing& how) noexcept {
                     return false;
                 }
                 begin = k;
+            }
+            if (next_.size() - made != size || !std::equal(chunk, chunk + size, next_.data() + made)) {
+                base = stop;
+                continue;
+            }
+            next_.shrink(made);
+            step_starts_.shrink(mapped);
+            step_ends_.shrink(mapped);
+        }
+        if (!next_.append(chunk, size)) {
+            return false;
+        }
+        for (std::size_t at = base; at < stop; ++at) {
+            if (!step_starts_.push_back(at) || !step_ends_.push_back(at)) {
+                return false;
             }
         }
         base = stop;
@@ -435,6 +445,13 @@ bool Preparer::words(const char32_t* text, std::size_t length, const Preparing& 
         }
         const char32_t* original = text + word.start;
         std::size_t original_length = word.end - word.start;
+        // What the steps before lower case leave of a span in the normal form
+        // holds what the span holds (less what is dropped).
+        if (!has_word_rules(original, original_length, how) &&
+            (!how.normalize || surely_normal(original, original_length, how.form)) &&
+            std::none_of(original, original + original_length, [&](char32_t code) { return is_dropped(code, how); })) {
+            continue;
+        }
         if (!without_dropped(original, original_length, how, redone_)) {
             return false;
         }

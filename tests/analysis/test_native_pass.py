@@ -168,27 +168,29 @@ def test_both_paths_agree_on_debians_word_lists(path):
 
 @pytest.mark.parametrize("form", ["NFC", "NFKC"])
 @pytest.mark.parametrize(
-    "text, native_alone",
+    "text",
     [
-        # Stress marks after capitals, as Russian dictionaries write them: the
-        # lower case joins no mark, so the pass keeps the text.
-        ("Осо́бый район, Респу́блика\n«Исламская» Респу́блика…", True),
-        ("Écrit À LA MAX\u0301", True),
-        # The lower case of "J" joins the caron: the pure-Python path prepares it.
-        ("J\u030cosé and more", False),
-        ("one line\nJ\u030c\nanother line", False),
-        # A word written decomposed, which the normal form composes; the rest
-        # of the text would not keep it native either way.
-        ("Un cafe\u0301 noir…", False),
-        ("un cafe\u0301\nnoir…", False),
+        # Stress marks after capitals, as Russian dictionaries write them.
+        "Осо́бый район, Респу́блика\n«Исламская» Респу́блика…",
+        "Écrit À LA MAX\u0301",
+        # The lower case of "J" joins the caron, which the normal form then composes.
+        "J\u030cosé and more",
+        "one line\nJ\u030c\nanother line",
+        # A word written decomposed, which the normal form composes.
+        "Un cafe\u0301 noir…",
+        "un cafe\u0301\nnoir…",
+        # Characters that print as nothing, a final sigma, compatibility characters.
+        "co\u00adop\u200beration ΟΔΟΣ ΣΑΣ ﬁnding ½",
     ],
 )
-def test_words_with_marks_stay_native_where_their_prepared_form_is_normal(text, native_alone, form):
+def test_text_of_every_kind_is_prepared_natively_as_the_chain_prepares_it(text, form):
     fast, slow = both(language="russian", normalize=form)
-    assert (fast._state.native.text(text) is not None) == native_alone
+    assert fast._state.native.text(text) is not None
+    assert fast._state.native.lines(text, False)[1] == []  # no line left to the pure-Python path
     assert fast(text) == slow(text)
     assert fast.tokens(text) == slow.tokens(text)
     words = text.split()
+    assert fast._state.native.words(words) is not None
     assert fast.stem_words(words) == slow.stem_words(words)
 
 

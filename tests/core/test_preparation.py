@@ -57,7 +57,7 @@ def test_words_prepared_whole_are_the_references(language, normalize, lowercase,
     ("greek", "ΟΔΟΣ ΚΑΙ ΣΑΣ, Σ. ΑΣ'"),
     ("english", "hy\u00adphen\u00adated co\u200boperation"),
     ("turkish", "İSTANBUL'DA I\u0307\u0323K IŞIK"),
-    ("irish", "ár nAthair tUisce n-athair"),
+    ("irish", "ár nAthair tUisce n-athair n\u00adAthair n\uff21thair"),
     ("english", "ﬁnding ½ café\u0301s"),
     ("persian", "می\u200cخواهم"),
 ])

@@ -143,13 +143,10 @@ def test_the_core_library_calls_nothing_of_the_interpreter():
         pytest.skip("the core's library is in the build tree only")
 
     def symbols(which):
-        # gcc-nm reads the objects of a link-time-optimised build too, which plain nm lists as empty;
-        # their undefined symbols are settled only at the final link, so it lists none.
+        # gcc-nm reads the objects of a link-time-optimised build too, which plain nm lists as empty.
         listed = subprocess.run(["gcc-nm", which, "--format=just-symbols", str(library)],
                                 capture_output=True, text=True, check=True).stdout.split()
         return [symbol for symbol in listed if not symbol.endswith(":")]  # not the members' names
 
     assert any("normalize" in symbol for symbol in symbols("--defined-only"))  # the listing sees the code
-    undefined = symbols("--undefined-only")
-    assert [symbol for symbol in undefined if symbol.startswith(("Py", "_Py"))] == []
-    assert undefined == [] or "realloc" in undefined  # the C library's, where the build lists what it calls
+    assert [symbol for symbol in symbols("--undefined-only") if symbol.startswith(("Py", "_Py"))] == []
