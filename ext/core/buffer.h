@@ -34,7 +34,7 @@ public:
     const Item* end() const noexcept { return items_ + size_; }
 
     // Room for `wanted` items; false when memory runs out.
-    bool reserve(std::size_t wanted) noexcept {
+    [[gnu::noinline]] bool reserve(std::size_t wanted) noexcept {
         if (wanted <= capacity_) {
             return true;
         }
@@ -55,7 +55,7 @@ public:
     }
 
     bool push_back(Item item) noexcept {
-        if (size_ == capacity_ && !reserve(size_ + 1)) {
+        if (size_ == capacity_ && !reserve(size_ + 1)) [[unlikely]] {
             return false;
         }
         items_[size_++] = item;

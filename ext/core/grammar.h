@@ -12,8 +12,19 @@
 
 namespace lexvale::core {
 
+// The classes of the Latin-1 characters, at hand for the most common text.
+struct Latin1Classes {
+    std::uint16_t bits[256];
+    constexpr Latin1Classes() : bits() {
+        for (char32_t code = 0; code < 256; ++code) {
+            bits[code] = char_record(code).bits;
+        }
+    }
+};
+inline constexpr Latin1Classes latin1_classes;
+
 inline std::uint16_t classes_of(char32_t code) noexcept {
-    return char_record(code).bits;
+    return code < 256 ? latin1_classes.bits[code] : char_record(code).bits;
 }
 
 // Whether a word starts at a character of these classes.

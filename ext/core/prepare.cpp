@@ -30,6 +30,9 @@ bool is_ascii(const char32_t* text, std::size_t length) noexcept {
 }
 
 bool is_dropped(char32_t code, const Preparing& how) noexcept {
+    if (code < 0x80) {
+        return false;
+    }
     std::uint16_t classes = classes_of(code);
     return (classes & char_ignorable) || ((classes & char_joiner) && !how.kept_joiners.has(code));
 }
@@ -56,8 +59,13 @@ bool put_utf8(Buffer<char>& out, char32_t code) noexcept {
 }
 
 bool put_utf8(Buffer<char>& out, const char32_t* text, std::size_t length) noexcept {
+    if (!out.reserve(out.size() + 4 * length)) {
+        return false;
+    }
     for (std::size_t i = 0; i < length; ++i) {
-        if (!put_utf8(out, text[i])) {
+        if (text[i] < 0x80) {
+            out.push_back(static_cast<char>(text[i]));
+        } else if (!put_utf8(out, text[i])) {
             return false;
         }
     }
@@ -222,7 +230,10 @@ bool Preparer::normalize_mapped(const Preparing& how) noexcept {
                     continue;
                 }
                 piece_.clear();
-                if (!normalize(chunk + begin, k - begin, how.form, piece_) || !next_.append(piece_.data(), piece_.size())) {
+                bool kept = surely_normal(chunk + begin, k - begin, how.form)
+                                ? piece_.append(chunk + begin, k - begin)
+                                : normalize(chunk + begin, k - begin, how.form, piece_);
+                if (!kept || !next_.append(piece_.data(), piece_.size())) {
                     return false;
                 }
                 if (!piece_.empty() && (!push_repeated(step_starts_, base + begin, piece_.size()) ||

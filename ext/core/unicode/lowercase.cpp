@@ -82,6 +82,12 @@ bool lower_one(char32_t code, Buffer<char32_t>& out) noexcept {
 bool lower(const char32_t* text, std::size_t length, CaseRules rules, Buffer<char32_t>& out) noexcept {
     for (std::size_t i = 0; i < length; ++i) {
         char32_t code = text[i];
+        if (code < 0x80 && !(rules.dotted_i && code == capital_i)) {
+            if (!out.push_back(code - 'A' < 26 ? code | 0x20 : code)) {
+                return false;
+            }
+            continue;
+        }
         if (code == capital_sigma) {
             if (!out.push_back(is_final_sigma(text, length, i) ? final_sigma : small_sigma)) {
                 return false;

@@ -114,6 +114,10 @@ std::size_t compose(char32_t* text, std::size_t length) noexcept {
 bool surely_normal(const char32_t* text, std::size_t length, NormalForm form) noexcept {
     std::uint8_t last_class = 0;
     for (std::size_t i = 0; i < length; ++i) {
+        if (text[i] < 0x80) {
+            last_class = 0;  // ASCII is normal in every form, and a starter
+            continue;
+        }
         const data::Record& record = data::record(text[i]);
         if ((record.combining_class != 0 && last_class > record.combining_class) ||
             quick_check(record, form) != data::qc_yes) {
