@@ -47,6 +47,7 @@ from lexvale._preparation import IGNORABLE as IGNORABLE_CLASS  # noqa: E402
 from lexvale._patterns import DIGIT_SEPARATORS  # noqa: E402
 from lexvale._rules import JOINERS  # noqa: E402
 from lexvale._casing import DOTTED_CAPITALS, MARKS_BELOW  # noqa: E402
+from lexvale._folding import DIACRITIC_RANGES  # noqa: E402
 
 HEADER = CHECKOUT / "ext" / "core" / "unicode" / "char_classes.h"
 CORE_HEADER = CHECKOUT / "ext" / "core" / "unicode" / "unicode_data.h"
@@ -452,6 +453,11 @@ def core_header_source() -> str:
         "};",
         f"inline constexpr char32_t marks_below[{len(MARKS_BELOW)}] = {{",
         *rows([ord(mark) for mark in MARKS_BELOW], 12),
+        "};",
+        "",
+        "// Accent folding: the blocks of combining diacritical marks it removes, first and last of each.",
+        f"inline constexpr char32_t diacritic_ranges[{len(DIACRITIC_RANGES)}][2] = {{",
+        *(f"    {{{first:#06x}, {last:#06x}}}," for first, last in DIACRITIC_RANGES),
         "};",
         "",
         "inline constexpr const Record& record(char32_t code) noexcept {",

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "grammar.h"
+#include "utf8.h"
 #include "unicode/char_classes.h"
 
 namespace lexvale::core {
@@ -35,41 +36,6 @@ bool is_dropped(char32_t code, const Preparing& how) noexcept {
     }
     std::uint16_t classes = classes_of(code);
     return (classes & char_ignorable) || ((classes & char_joiner) && !how.kept_joiners.has(code));
-}
-
-bool put_utf8(Buffer<char>& out, char32_t code) noexcept {
-    char bytes[4];
-    std::size_t size = 0;
-    if (code < 0x80) {
-        bytes[size++] = static_cast<char>(code);
-    } else if (code < 0x800) {
-        bytes[size++] = static_cast<char>(0xC0 | (code >> 6));
-        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else if (code < 0x10000) {
-        bytes[size++] = static_cast<char>(0xE0 | (code >> 12));
-        bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        bytes[size++] = static_cast<char>(0xF0 | (code >> 18));
-        bytes[size++] = static_cast<char>(0x80 | ((code >> 12) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        bytes[size++] = static_cast<char>(0x80 | (code & 0x3F));
-    }
-    return out.append(bytes, size);
-}
-
-bool put_utf8(Buffer<char>& out, const char32_t* text, std::size_t length) noexcept {
-    if (!out.reserve(out.size() + 4 * length)) {
-        return false;
-    }
-    for (std::size_t i = 0; i < length; ++i) {
-        if (text[i] < 0x80) {
-            out.push_back(static_cast<char>(text[i]));
-        } else if (!put_utf8(out, text[i])) {
-            return false;
-        }
-    }
-    return true;
 }
 
 // Whether a rule that depends on where words start or end may apply in
@@ -432,7 +398,7 @@ bool Preparer::words(const char32_t* text, std::size_t length, const Preparing& 
         }
         std::size_t end = word_end(prepared, size, i, false);
         FoundWord word{mapped_ ? starts_[i] : i, mapped_ ? ends_[end] : end, bytes.size(), 0};
-        if (!put_utf8(bytes, prepared + i, end - i)) {
+        if (!encode_utf8(prepared + i, end - i, bytes)) {
             return false;
         }
         word.size = bytes.size() - word.at;
@@ -505,7 +471,7 @@ bool Preparer::words(const char32_t* text, std::size_t length, const Preparing& 
             inside_end = piece_.size();
         }
         word.at = bytes.size();
-        if (!put_utf8(bytes, piece_.data() + inside_start, inside_end - inside_start)) {
+        if (!encode_utf8(piece_.data() + inside_start, inside_end - inside_start, bytes)) {
             return false;
         }
         word.size = bytes.size() - word.at;

@@ -22,9 +22,11 @@ import unicodedata
 
 from ._preparation import NormalForm
 
-__all__ = ["fold"]
+__all__ = ["DIACRITIC_RANGES", "fold"]
 
-_DIACRITICS = re.compile("[\u0300-\u036f\u1ab0-\u1aff\u1dc0-\u1dff\u20d0-\u20ff\ufe20-\ufe2f]+")
+#: The blocks of combining diacritical marks, first and last code point of each: the marks folding removes.
+DIACRITIC_RANGES = ((0x0300, 0x036F), (0x1AB0, 0x1AFF), (0x1DC0, 0x1DFF), (0x20D0, 0x20FF), (0xFE20, 0xFE2F))
+_DIACRITICS = re.compile("[" + "".join(f"{chr(first)}-{chr(last)}" for first, last in DIACRITIC_RANGES) + "]+")
 
 
 def fold(word: str, form: NormalForm | None) -> str:

@@ -4,9 +4,14 @@
 #include <Python.h>
 
 #include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "../../ext/binding/ref.h"
+#include "../../ext/core/analysis.h"
 #include "../../ext/core/prepare.h"
+#include "../../ext/core/settings.h"
 #include "../../ext/core/unicode/lowercase.h"
 #include "../../ext/core/unicode/normalize.h"
 
@@ -176,6 +181,112 @@ PyObject* probe_prepare_word(PyObject*, PyObject* const* args, Py_ssize_t nargs)
     });
 }
 
+// A list of str as the core's word list; `storage` keeps the bytes.
+bool word_list_of(PyObject* list, std::vector<std::string>& storage, std::vector<const char*>& words,
+                  std::vector<std::size_t>& sizes, lexvale::core::WordList& out) {
+    if (list == Py_None) {
+        return true;
+    }
+    Ref items = Ref::steal(PySequence_List(list));
+    if (!items) {
+        return false;
+    }
+    for (Py_ssize_t i = 0; i < PyList_GET_SIZE(items.get()); ++i) {
+        Py_ssize_t size = 0;
+        const char* bytes = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(items.get(), i), &size);
+        if (bytes == nullptr) {
+            return false;
+        }
+        storage.emplace_back(bytes, static_cast<std::size_t>(size));
+    }
+    for (const std::string& word : storage) {
+        words.push_back(word.data());
+        sizes.push_back(word.size());
+    }
+    out = {words.data(), sizes.data(), words.size()};
+    return true;
+}
+
+// analyze(texts, algorithm, lowercase, form, stopwords, protected, overrides, fold_accents, keep_original):
+// each text's tokens as (stem, start byte, end byte, position) by the core's settings and analysis, or the
+// settings' error as ValueError.
+PyObject* probe_analyze(PyObject*, PyObject* args) {
+    PyObject* texts = nullptr;
+    const char* algorithm = nullptr;
+    int lowercase = 0;
+    PyObject* form = nullptr;
+    PyObject* stopwords = nullptr;
+    PyObject* protected_words = nullptr;
+    PyObject* overrides = nullptr;
+    int fold_accents = 0;
+    int keep_original = 0;
+    if (!PyArg_ParseTuple(args, "O!spOOOO!pp", &PyList_Type, &texts, &algorithm, &lowercase, &form, &stopwords,
+                          &protected_words, &PyDict_Type, &overrides, &fold_accents, &keep_original)) {
+        return nullptr;
+    }
+    lexvale::core::SettingsSpec spec;
+    spec.algorithm = algorithm;
+    spec.lowercase = lowercase != 0;
+    spec.normalize = form != Py_None;
+    if (spec.normalize && !form_of(form, spec.form)) {
+        return nullptr;
+    }
+    std::vector<std::string> storage[4];
+    std::vector<const char*> words[4];
+    std::vector<std::size_t> sizes[4];
+    if (PyUnicode_Check(stopwords) && PyUnicode_CompareWithASCIIString(stopwords, "snowball") == 0) {
+        spec.stop_words = lexvale::core::StopWords::snowball;
+    } else if (stopwords != Py_None) {
+        spec.stop_words = lexvale::core::StopWords::listed;
+        if (!word_list_of(stopwords, storage[0], words[0], sizes[0], spec.stop_list)) {
+            return nullptr;
+        }
+    }
+    Ref keys = Ref::steal(PyDict_Keys(overrides));
+    Ref values = keys ? Ref::steal(PyDict_Values(overrides)) : Ref();
+    if (!values || !word_list_of(protected_words, storage[1], words[1], sizes[1], spec.protected_words) ||
+        !word_list_of(keys.get(), storage[2], words[2], sizes[2], spec.override_words) ||
+        !word_list_of(values.get(), storage[3], words[3], sizes[3], spec.override_stems)) {
+        return nullptr;
+    }
+    spec.fold_accents = fold_accents != 0;
+    spec.keep_original = keep_original != 0;
+    auto settings = std::make_unique<lexvale::core::Settings>();
+    lexvale::core::SettingsError error;
+    if (!lexvale::core::build_settings(spec, *settings, error)) {
+        return error.message[0] != 0 ? PyErr_Format(PyExc_ValueError, "%s", error.message) : PyErr_NoMemory();
+    }
+    lexvale::core::Analysis analysis(*settings);
+    if (!analysis.ready()) {
+        return PyErr_Format(PyExc_ValueError, "libstemmer has no algorithm %s", algorithm);
+    }
+    Ref result = Ref::steal(PyList_New(0));
+    for (Py_ssize_t i = 0; result && i < PyList_GET_SIZE(texts); ++i) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(texts, i), &size);
+        Ref tokens = text == nullptr ? Ref() : Ref::steal(PyList_New(0));
+        if (!tokens) {
+            return nullptr;
+        }
+        auto sink = [](void* context, const lexvale::core::Token& token) {
+            Ref item = Ref::steal(Py_BuildValue("(s#nnn)", token.text, static_cast<Py_ssize_t>(token.size),
+                                                static_cast<Py_ssize_t>(token.start),
+                                                static_cast<Py_ssize_t>(token.end),
+                                                static_cast<Py_ssize_t>(token.position)));
+            return item && PyList_Append(static_cast<PyObject*>(context), item.get()) == 0;
+        };
+        lexvale::core::Status status = analysis.tokenize(text, static_cast<std::size_t>(size), sink, tokens.get());
+        if (status != lexvale::core::Status::done) {
+            return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_RuntimeError, "the analysis stopped: %d",
+                                                              static_cast<int>(status));
+        }
+        if (PyList_Append(result.get(), tokens.get()) < 0) {
+            return nullptr;
+        }
+    }
+    return result.release();
+}
+
 PyObject* probe_unicode_version(PyObject*, PyObject*) {
     return PyUnicode_FromString(lexvale::core::unicode_version());
 }
@@ -193,6 +304,8 @@ PyMethodDef probe_methods[] = {
      METH_FASTCALL, "prepare_words(texts, settings): each text's words as (start, end, prepared word)"},
     {"prepare_word", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_prepare_word)),
      METH_FASTCALL, "prepare_word(words, settings): each word prepared as a whole word"},
+    {"analyze", probe_analyze, METH_VARARGS,
+     "analyze(texts, algorithm, lowercase, form, stopwords, protected, overrides, fold_accents, keep_original)"},
     {"unicode_version", probe_unicode_version, METH_NOARGS, "the Unicode version of the core's data"},
     {nullptr, nullptr, 0, nullptr},
 };

@@ -34,7 +34,7 @@ std::uint8_t combining_class(char32_t code) noexcept {
     return data::record(code).combining_class;
 }
 
-bool decompose(char32_t code, NormalForm form, Buffer<char32_t>& out) noexcept {
+bool decompose_one(char32_t code, NormalForm form, Buffer<char32_t>& out) noexcept {
     if (code - syllable_base < syllable_count) {
         char32_t index = code - syllable_base;
         char32_t trailing = trailing_base + index % trailing_count;
@@ -128,14 +128,22 @@ bool surely_normal(const char32_t* text, std::size_t length, NormalForm form) no
     return true;
 }
 
-bool normalize(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept {
+bool decompose(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept {
     std::size_t start = out.size();
     for (std::size_t i = 0; i < length; ++i) {
-        if (!decompose(text[i], form, out)) {
+        if (!decompose_one(text[i], form, out)) {
             return false;
         }
     }
     reorder(out.data() + start, out.size() - start);
+    return true;
+}
+
+bool normalize(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept {
+    std::size_t start = out.size();
+    if (!decompose(text, length, form, out)) {
+        return false;
+    }
     out.shrink(start + compose(out.data() + start, out.size() - start));
     return true;
 }

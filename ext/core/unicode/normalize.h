@@ -17,6 +17,10 @@ bool surely_normal(const char32_t* text, std::size_t length, NormalForm form) no
 // Appends `text` in `form` to `out`; false when memory runs out.
 bool normalize(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept;
 
+// Appends the full decomposition of `text` (canonical for NFC, compatibility
+// for NFKC), in canonical order, to `out`; false when memory runs out.
+bool decompose(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept;
+
 // Whether text cut right before `code` normalises as its two pieces do: `code`
 // is a starter that nothing before it combines with, and that combines with
 // nothing before it.

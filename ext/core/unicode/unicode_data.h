@@ -8578,6 +8578,15 @@ inline constexpr char32_t marks_below[60] = {
     853, 854, 856, 857, 858, 860, 861, 862, 863, 864, 865, 866,
 };
 
+// Accent folding: the blocks of combining diacritical marks it removes, first and last of each.
+inline constexpr char32_t diacritic_ranges[5][2] = {
+    {0x0300, 0x036f},
+    {0x1ab0, 0x1aff},
+    {0x1dc0, 0x1dff},
+    {0x20d0, 0x20ff},
+    {0xfe20, 0xfe2f},
+};
+
 inline constexpr const Record& record(char32_t code) noexcept {
     std::uint32_t block = block_of[code >> block_shift];
     return records[blocks[(block << block_shift) | (code & 127)]];

@@ -1,0 +1,49 @@
+// Settings built from what a host was given: the algorithm, the preparation,
+// the stop, protected and overridden words, folding and originals. The words
+// are prepared as text is, and the stop words also in every spelling the
+// algorithm reads alike, as the package's analyzer makes them.
+#pragma once
+
+#include <cstddef>
+
+#include "analysis.h"
+
+namespace lexvale::core {
+
+// A list of words of UTF-8, each `sizes[i]` bytes from `words[i]`.
+struct WordList {
+    const char* const* words = nullptr;
+    const std::size_t* sizes = nullptr;
+    std::size_t count = 0;
+};
+
+enum class StopWords { none, snowball, listed };
+
+struct SettingsSpec {
+    const char* algorithm = "english";  // libstemmer's canonical name
+    bool lowercase = true;
+    bool normalize = true;
+    NormalForm form = NormalForm::nfkc;
+    StopWords stop_words = StopWords::none;
+    WordList stop_list;  // with StopWords::listed
+    WordList protected_words;
+    WordList override_words;  // each overridden word, with its stem at the same place of override_stems
+    WordList override_stems;
+    bool fold_accents = false;
+    bool keep_original = false;
+    std::size_t cache_bound = 50000;
+};
+
+// Why settings could not be built.
+struct SettingsError {
+    char message[256] = "";
+};
+
+// Fills `settings` (new) from `spec`; false with `error` said, or with an
+// empty message when memory ran out.
+bool build_settings(const SettingsSpec& spec, Settings& settings, SettingsError& error) noexcept;
+
+// Whether the algorithm (a canonical name) has a built-in stop list.
+bool has_stop_list(const char* algorithm) noexcept;
+
+}  // namespace lexvale::core
