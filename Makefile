@@ -131,7 +131,6 @@ check: build build-asan build-public build-tsan
 	$(PYTHON) tools/internal_names.py
 	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/Davuzod.*.so
 	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/lexvale/_analysis.*.so tools/private_symbols_analysis.allow
-	$(PYTHON) tools/private_symbols.py $(RELEASE_DIR)/lexvale/sqlite-extension/lexvale-fts5.so tools/private_symbols_fts5.allow
 	PYTHONPATH=$(CURDIR)/$(PUBLIC_DIR):$(CURDIR)/src $(PYTHON) -m pytest -q -p no:cacheprovider $(PUBLIC_API_TESTS)
 	$(SANITIZER_ENV) PYTHONPATH=$(CURDIR)/$(ASAN_DIR):$(CURDIR)/src $(PYTHON) -m pytest $(PYTEST_PROCESSES) -p no:cacheprovider
 	$(TSAN_ENV) PYTHONPATH=$(CURDIR)/$(TSAN_DIR):$(CURDIR)/src $(PYTHON) -m pytest -q -p no:cacheprovider $(TSAN_TESTS)

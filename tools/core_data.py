@@ -3,7 +3,8 @@
     python3 tools/core_data.py [--check]
 
 One file, ext/core/data/language_data.h: for each of libstemmer's
-algorithms (lexvale._tables.languages), its ISO codes, its built-in stop list
+algorithms (lexvale._tables.languages), its ISO codes and the other names
+lexvale.languages resolves to it, its built-in stop list
 as the package ships it (lexvale.stoplists) and its rules of preparation
 (the package's table of each language's rules: kept joiners, Turkish's i,
 Irish's mutations and prefix words, the characters the algorithm reads as
@@ -22,6 +23,7 @@ sys.path += [str(CHECKOUT / "src"), str(CHECKOUT / "build" / "release")]  # unle
 
 from lexvale._rules import rules_of  # noqa: E402
 from lexvale._tables.languages import ALGORITHMS, ISO_CODES  # noqa: E402
+from lexvale.languages import _LOCALE_CODES, _NAMES  # noqa: E402
 from lexvale.stoplists import raw_stopwords, stop_list_languages  # noqa: E402
 
 TARGET = CHECKOUT / "ext" / "core" / "data" / "language_data.h"
@@ -98,7 +100,23 @@ def source() -> str:
             f"{'true' if rules.dotted_i else 'false'}, mutation_letters_{index}, {len(rules.mutation_letters)}, "
             f"mutated_vowels_{index}, {len(rules.mutated_vowels)}, prefix_words_{index}, readings_{index}, "
             f"{len(rules.read_as)}}},")
-    lines += ["};", "", "}  // namespace lexvale::core::language_data", ""]
+    lines += ["};", ""]
+    # Every name that resolves to an algorithm alone (its own, its ISO codes, libstemmer's other names and
+    # the codes locales use), sorted, for a lookup by halves.
+    names = sorted({**_NAMES, **_LOCALE_CODES}.items())
+    lines += [
+        "struct Name {",
+        "    const char* name;",
+        "    std::size_t language;  // in languages",
+        "};",
+        "",
+        f"inline constexpr Name names[{len(names)}] = {{",
+        *(f"    {{{c_string(name)}, {ALGORITHMS.index(algorithm)}}}," for name, algorithm in names),
+        "};",
+        "",
+        "}  // namespace lexvale::core::language_data",
+        "",
+    ]
     return "\n".join(lines)
 
 

@@ -19,6 +19,7 @@ namespace {
 
 // Code points read before a piece is cut at the next white space.
 constexpr std::size_t piece_codes = 1 << 16;
+constexpr char32_t replacement_character = 0xFFFD;
 
 std::uint64_t table_seed(const void* owner) noexcept {
     // Each table hashes its own way, so that words chosen to collide in one collide in no other.
@@ -95,7 +96,7 @@ bool Analysis::result_of(const char* word, std::size_t size, const char*& result
     return true;
 }
 
-Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, void* context) noexcept {
+Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, void* context, bool lenient) noexcept {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
     std::size_t position = 0;
     for (std::size_t start = 0; start < size;) {
@@ -106,7 +107,11 @@ Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, vo
             char32_t code = 0;
             std::size_t length = decode_utf8(bytes, size, at, code);
             if (length == 0) {
-                return Status::not_utf8;
+                if (!lenient) {
+                    return Status::not_utf8;
+                }
+                code = replacement_character;
+                length = 1;
             }
             if (codes_.size() >= piece_codes && (classes_of(code) & char_space)) {
                 break;

@@ -60,8 +60,10 @@ public:
     // Hands each token of `text` (UTF-8) to `sink`, in order. The text is
     // read a piece at a time, cut at white space (which no step of the
     // analysis crosses), so that the memory it takes is bounded by the
-    // longest run without white space, not by the text.
-    Status tokenize(const char* text, std::size_t size, TokenSink sink, void* context) noexcept;
+    // longest run without white space, not by the text. With `lenient`, a
+    // byte that is not UTF-8 parts words (as a replacement character would);
+    // without, it ends the analysis (Status::not_utf8).
+    Status tokenize(const char* text, std::size_t size, TokenSink sink, void* context, bool lenient = false) noexcept;
 
 private:
     // The result of a prepared word: its stem, or null for a dropped word.

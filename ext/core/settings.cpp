@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "data/language_data.h"
 #include "fold.h"
@@ -301,7 +302,128 @@ private:
     Buffer<char> folded_bytes_;
 };
 
+bool is_ascii_letter(char c) noexcept {
+    return (c >= 'a' && c <= 'z');
+}
+
+bool is_ascii_alnum(char c) noexcept {
+    return is_ascii_letter(c) || (c >= '0' && c <= '9');
+}
+
+const Language* named(const char* name, std::size_t size) noexcept {
+    const auto* end = std::end(language_data::names);
+    const auto* found = std::lower_bound(std::begin(language_data::names), end, name,
+                                         [size](const language_data::Name& entry, const char* wanted) {
+                                             return std::strncmp(entry.name, wanted, size) < 0 ||
+                                                    (std::strncmp(entry.name, wanted, size) == 0 &&
+                                                     std::strlen(entry.name) < size);
+                                         });
+    if (found == end || std::strlen(found->name) != size || std::strncmp(found->name, name, size) != 0) {
+        return nullptr;
+    }
+    return &language_data::languages[found->language];
+}
+
+// Whether every character of part[0:size] is a word character (ASCII ones: no other is in a locale tag) or in `also`.
+bool word_characters(const char* part, std::size_t size, const char* also) noexcept {
+    if (size == 0) {
+        return false;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        if (!is_ascii_alnum(part[i]) && part[i] != '_' && std::strchr(also, part[i]) == nullptr) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The language subtag of a lower-case locale tag of more than a subtag
+// ("pt-br", "pt_br.utf-8", "sr_rs@latin"): its place and size, or false.
+bool locale_language(const char* tag, std::size_t size, std::size_t& subtag) noexcept {
+    const char* end = tag + size;
+    const char* at = static_cast<const char*>(std::memchr(tag, '@', size));
+    if (at != nullptr && !word_characters(at + 1, static_cast<std::size_t>(end - at - 1), "")) {
+        return false;
+    }
+    const char* stop = at != nullptr ? at : end;
+    const char* dot = static_cast<const char*>(std::memchr(tag, '.', static_cast<std::size_t>(stop - tag)));
+    if (dot != nullptr && !word_characters(dot + 1, static_cast<std::size_t>(stop - dot - 1), "-")) {
+        return false;
+    }
+    const char* tag_end = dot != nullptr ? dot : stop;
+    std::size_t language = 0;
+    while (tag + language < tag_end && tag[language] != '-' && tag[language] != '_') {
+        ++language;
+    }
+    if (language < 2 || language > 3) {
+        return false;
+    }
+    for (std::size_t i = 0; i < language; ++i) {
+        if (!is_ascii_letter(tag[i])) {
+            return false;
+        }
+    }
+    bool more = tag + language < tag_end || dot != nullptr || at != nullptr;
+    for (const char* part = tag + language; part < tag_end;) {
+        const char* next = part + 1;  // past the separator
+        const char* part_end = next;
+        while (part_end < tag_end && *part_end != '-' && *part_end != '_') {
+            ++part_end;
+        }
+        if (part_end == next) {
+            return false;
+        }
+        for (const char* c = next; c < part_end; ++c) {
+            if (!is_ascii_alnum(*c)) {
+                return false;
+            }
+        }
+        part = part_end;
+    }
+    subtag = language;
+    return more;
+}
+
 }  // namespace
+
+const char* resolve_language(const char* name, std::size_t size) noexcept {
+    char lowered[64];
+    if (size >= sizeof lowered) {
+        return nullptr;
+    }
+    for (std::size_t i = 0; i < size; ++i) {
+        char c = name[i];
+        lowered[i] = c >= 'A' && c <= 'Z' ? static_cast<char>(c | 0x20) : c;
+    }
+    lowered[size] = '\0';
+    if (const Language* language = named(lowered, size)) {
+        return language->algorithm;
+    }
+    std::size_t subtag = 0;
+    if (locale_language(lowered, size, subtag)) {
+        const Language* language = named(lowered, subtag);
+        return language != nullptr ? language->algorithm : nullptr;
+    }
+    return nullptr;
+}
+
+namespace {
+
+struct AlgorithmNames {
+    const char* names[std::size(language_data::languages) + 1];
+    constexpr AlgorithmNames() : names() {
+        for (std::size_t i = 0; i < std::size(language_data::languages); ++i) {
+            names[i] = language_data::languages[i].algorithm;
+        }
+    }
+};
+constexpr AlgorithmNames algorithm_list;
+
+}  // namespace
+
+const char* const* algorithm_names() noexcept {
+    return algorithm_list.names;
+}
 
 bool has_stop_list(const char* algorithm) noexcept {
     const Language* language = language_of(algorithm);

@@ -43,6 +43,14 @@ struct SettingsError {
 // empty message when memory ran out.
 bool build_settings(const SettingsSpec& spec, Settings& settings, SettingsError& error) noexcept;
 
+// The canonical algorithm name for `name` (UTF-8): an algorithm's name, an
+// ISO 639 code or a locale tag ("pt_BR.UTF-8", "en-GB"), in any case, as the
+// package resolves it; null for a name that names none.
+const char* resolve_language(const char* name, std::size_t size) noexcept;
+
+// The canonical names, in libstemmer's order, null-terminated.
+const char* const* algorithm_names() noexcept;
+
 // Whether the algorithm (a canonical name) has a built-in stop list.
 bool has_stop_list(const char* algorithm) noexcept;
 

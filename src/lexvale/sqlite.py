@@ -10,21 +10,19 @@
 ``register(connection)`` gives a connection of Python's ``sqlite3`` (or of
 APSW) the tokenizer, by loading lexvale's SQLite extension into it; FTS5
 tables then name it in ``tokenize``: the language first, then any of the
-analyzer's settings as name and value (see ``docs/sqlite.md``).
+analyzer's settings as name and value (see ``docs/sqlite.md``). The
+extension is native code alone, with the analysis and Snowball's stop lists
+inside: any SQLite loads it (its shell, Datasette, a program in any
+language), and an index made here is searched and written there alike.
 """
 
 from __future__ import annotations
 
 import os
-import re
-import shlex
-import warnings
 from typing import TYPE_CHECKING, Any, Protocol
 
 if TYPE_CHECKING:
     import sqlite3
-
-    from .analyzer import Analyzer, Token
 
 __all__ = ["ENTRY_POINT", "TOKENIZER", "TokenizerWarning", "all_words", "connect", "extension_path", "register",
            "settings_of"]
@@ -76,7 +74,6 @@ def register(connection: _Loading) -> None:
     ``RuntimeError`` where the connection cannot load extensions (a Python
     built with a SQLite that leaves them out, or a subinterpreter).
     """
-    _check_interpreter()
     path = extension_path()
     try:
         enable = connection.enable_load_extension
@@ -85,6 +82,7 @@ def register(connection: _Loading) -> None:
             f"a {type(connection).__module__}.{type(connection).__qualname__} cannot load SQLite extensions: "
             "lexvale's tokenizer is registered with a connection of sqlite3 or APSW whose SQLite loads them"
         ) from None
+    _read_schema(connection)
     enable(True)
     try:
         connection.load_extension(path, entrypoint=ENTRY_POINT)
@@ -94,10 +92,49 @@ def register(connection: _Loading) -> None:
         enable(False)
 
 
+def _read_schema(connection: object) -> None:
+    """Has a sqlite3 connection read its schema, which the extension's start needs, waiting for the file as
+    long as the extension would.
+
+    sqlite3 loads an extension holding the interpreter's lock: were the
+    schema locked by a writer whose thread needs that lock to finish, the
+    two would wait for each other. Here the waiting is done in Python,
+    with the lock let go between tries.
+    """
+    import sqlite3
+    import time
+
+    if not isinstance(connection, sqlite3.Connection):
+        return  # APSW lets go of the interpreter's lock while it loads
+    deadline = time.monotonic() + _SCHEMA_WAIT
+    while True:
+        try:
+            sqlite3.Connection.execute(connection, "SELECT 1 FROM sqlite_schema LIMIT 0").close()
+            return
+        except sqlite3.OperationalError as error:
+            if "locked" not in str(error) or time.monotonic() > deadline:
+                return  # the extension's start reports it
+            time.sleep(0.01)
+
+
+# How long registering waits for a file that another connection is writing, in seconds.
+_SCHEMA_WAIT = 5.0
+
+
 def connect(database: str | os.PathLike[str], **options: Any) -> sqlite3.Connection:
-    """``sqlite3.connect(database, **options)``, registered."""
+    """``sqlite3.connect(database, **options)``, registered.
+
+    Its statements that fail because ``tokenize = 'lexvale ...'`` names
+    settings that make no tokenizer (SQLite says only "error in tokenizer
+    constructor") warn ``TokenizerWarning`` first, saying why. With a
+    ``factory``, the connection is of that class, and does not warn.
+    """
     import sqlite3
 
+    from ._warning_connection import warning_connection_class
+
+    if "factory" not in options:
+        options["factory"] = warning_connection_class()
     connection: sqlite3.Connection = sqlite3.connect(database, **options)
     try:
         register(connection)
@@ -120,16 +157,7 @@ def all_words(text: str) -> str:
     return " ".join('"' + piece.replace('"', '""') + '"' for piece in text.split())
 
 
-def _check_interpreter() -> None:
-    # The extension runs the analyzer in the main interpreter, the one whose
-    # lock it can take from any thread SQLite calls it on.
-    from concurrent import interpreters
-
-    if interpreters.get_current() != interpreters.get_main():
-        raise RuntimeError("lexvale's SQLite tokenizer serves the main interpreter only, not a subinterpreter")
-
-
-# ---- the tokenizer's Python half, which the extension calls
+# ---- the tokenizer's settings, as the extension reads them
 
 _FLAGS = {"1": True, "true": True, "yes": True, "on": True, "0": False, "false": False, "no": False, "off": False}
 _SETTINGS = ("lowercase", "normalize", "pattern", "stopwords", "protected", "overrides", "fold_accents",
@@ -190,52 +218,9 @@ def _value(name: str, value: str) -> Any:
     return value
 
 
-class _Tokenizer:
-    """An FTS5 table's tokenizer: the analyzer of its settings, for documents and queries."""
-
-    __slots__ = ("analyzer", "prefixes")
-
-    def __init__(self, analyzer: Analyzer) -> None:
-        import copy
-
-        self.analyzer = analyzer
-        # The last word of a prefix query ("connection*") matches stems that
-        # begin with its stem or with the word itself, as the analyzer
-        # prepares it: "connect*" or "connection*".
-        self.prefixes = copy.replace(analyzer, keep_original=True, stopwords=())
-
-    def document(self, text: str) -> list[Token]:
-        return self.analyzer.tokens(text)
-
-    def query(self, text: str, prefix: int) -> list[Token]:
-        tokens = self.analyzer.tokens(text)
-        if not prefix:
-            return tokens
-        # The last word is the prefix: its stem and itself, and never dropped
-        # as a stop word ("the*" is the start of "their" and "theory").
-        ending = self.prefixes.tokens(text)
-        if not ending:
-            return tokens
-        last = ending[-1].position
-        kept = [token for token in tokens if token.position < last]
-        return kept + [token for token in ending if token.position == last]
-
-
 class TokenizerWarning(UserWarning):
     """Why a ``tokenize = 'lexvale ...'`` made no tokenizer; SQLite's error then says only
-    "error in tokenizer constructor"."""
+    "error in tokenizer constructor". Connections of ``connect()`` warn it; on any connection,
+    ``SELECT lexvale_check()`` gives the reason of the last one refused."""
 
 
-class _Refused(Exception):
-    """The tokenizer's settings make no analyzer, and a TokenizerWarning said why."""
-
-
-def _tokenizer(arguments: list[str]) -> _Tokenizer:
-    from .analyzer import Analyzer
-
-    try:
-        return _Tokenizer(Analyzer(**settings_of(arguments)))
-    except (TypeError, ValueError, LookupError, re.error) as error:  # a bad pattern is an re.error
-        given = " ".join(shlex.quote(argument) for argument in [TOKENIZER, *arguments])
-        warnings.warn(f"tokenize={given!r}: {error}", TokenizerWarning, skip_file_prefixes=(os.path.dirname(__file__),))
-        raise _Refused from error

@@ -90,3 +90,20 @@ def test_the_cores_language_data_is_what_the_package_says():
     tool = Path(__file__).resolve().parents[2] / "tools" / "core_data.py"
     run = subprocess.run([sys.executable, str(tool), "--check"], capture_output=True, text=True)
     assert run.returncode == 0, run.stderr
+
+
+def test_every_name_resolves_as_the_package_resolves_it():
+    from lexvale.languages import ALGORITHMS, ISO_CODES, _LOCALE_CODES, resolve
+
+    names = [*ALGORITHMS, *(code for codes in ISO_CODES.values() for code in codes), *_LOCALE_CODES]
+    names += [name.upper() for name in names] + [name.title() for name in names]
+    names += ["pt_BR.UTF-8", "en-GB", "sr_RS@latin", "zh-Hant", "de_DE", "nb_NO.utf8", "en_US.UTF-8@euro",
+              "english_uk", "en-", "e", "klingon", "xx_YY", "pt_BR.", "pt_br@", "en__gb", "", "engl1sh", "ενγλιςη"]
+
+    def python(name):
+        try:
+            return resolve(name)
+        except ValueError:
+            return None
+
+    assert core.resolve_language(names) == [python(name) for name in names]

@@ -180,13 +180,21 @@ def test_kept_originals_are_colocated_with_their_stems(db):
         ("lexvale english normalize nfd", "normalize must be 'NFC', 'NFKC' or None"),
         ("lexvale english overrides 'mice'", "overrides takes word=stem pairs"),
         ("lexvale english overrides 'mice='", "overrides takes word=stem pairs"),
-        ("lexvale english pattern '('", "missing ), unterminated subpattern"),
+        ("lexvale english pattern '[a-z]+'", "pattern is a Python regular expression, which lexvale's SQLite "
+                                             "extension does not run"),
+        ("lexvale english cache_size big", "cache_size takes an integer, not 'big'"),
+        ("lexvale english stopwords snowball stopwords none", "the setting 'stopwords' is given twice"),
+        ("lexvale 'xx-YY.UTF-8' stopwords snowball", "unknown language 'xx-YY.UTF-8'"),
     ],
 )
 def test_bad_settings_fail_the_create_and_warn_why(db, tokenize, reason):
     with pytest.warns(TokenizerWarning, match=re.escape(reason)), pytest.raises(sqlite3.OperationalError,
                                                                                  match="tokenizer constructor"):
         db.execute(f"CREATE VIRTUAL TABLE docs USING fts5(body, tokenize={sqlite_string(tokenize)})")
+    # Any connection, in any host, asks the extension why: of these settings, or of the last refused.
+    assert reason in db.execute("SELECT lexvale_check(?)", (tokenize,)).fetchone()[0]
+    assert reason in db.execute("SELECT lexvale_check()").fetchone()[0]
+    assert db.execute("SELECT lexvale_check('lexvale german stopwords snowball')").fetchone() == (None,)
 
 
 @pytest.mark.parametrize(

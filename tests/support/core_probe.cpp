@@ -287,6 +287,24 @@ PyObject* probe_analyze(PyObject*, PyObject* args) {
     return result.release();
 }
 
+// resolve_language(names): the algorithm each name resolves to, or None.
+PyObject* probe_resolve_language(PyObject*, PyObject* names) {
+    if (!PyList_Check(names)) {
+        return PyErr_Format(PyExc_TypeError, "expected a list of str");
+    }
+    Ref result = Ref::steal(PyList_New(PyList_GET_SIZE(names)));
+    for (Py_ssize_t i = 0; result && i < PyList_GET_SIZE(names); ++i) {
+        Py_ssize_t size = 0;
+        const char* name = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(names, i), &size);
+        if (name == nullptr) {
+            return nullptr;
+        }
+        const char* found = lexvale::core::resolve_language(name, static_cast<std::size_t>(size));
+        PyList_SET_ITEM(result.get(), i, found != nullptr ? PyUnicode_FromString(found) : Py_NewRef(Py_None));
+    }
+    return result.release();
+}
+
 PyObject* probe_unicode_version(PyObject*, PyObject*) {
     return PyUnicode_FromString(lexvale::core::unicode_version());
 }
@@ -306,6 +324,7 @@ PyMethodDef probe_methods[] = {
      METH_FASTCALL, "prepare_word(words, settings): each word prepared as a whole word"},
     {"analyze", probe_analyze, METH_VARARGS,
      "analyze(texts, algorithm, lowercase, form, stopwords, protected, overrides, fold_accents, keep_original)"},
+    {"resolve_language", probe_resolve_language, METH_O, "resolve_language(names): each name's algorithm, or None"},
     {"unicode_version", probe_unicode_version, METH_NOARGS, "the Unicode version of the core's data"},
     {nullptr, nullptr, 0, nullptr},
 };
