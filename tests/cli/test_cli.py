@@ -373,6 +373,18 @@ def test_version_is_printed_once(capsys):
     assert capsys.readouterr().out == f"lexvale {Davuzod.version()}\n"
 
 
+def test_the_sqlite_extensions_path_is_printed_for_other_programs_to_load(capsys, tmp_path):
+    import sqlite3
+
+    assert main(["--sqlite-extension"]) == 0
+    path = capsys.readouterr().out.rstrip("\n")
+    db = sqlite3.connect(tmp_path / "index.db")
+    db.enable_load_extension(True)
+    db.load_extension(path)  # the file itself, as any program loads it
+    assert db.execute("SELECT lexvale_check('lexvale klingon')").fetchone()[0].startswith("unknown language")
+    db.close()
+
+
 @pytest.mark.parametrize(
     "args, message",
     [

@@ -112,7 +112,27 @@ def _parser() -> argparse.ArgumentParser:
                         help="worker processes (default: 1); the output is the same for any N")
     parser.add_argument("--list", action="store_true", help="list the algorithms and the ISO codes each accepts")
     parser.add_argument("--version", action="version", version=f"lexvale {__version__}")
+    parser.add_argument("--sqlite-extension", action=_PrintExtensionPath, nargs=0,
+                        help="print the path of lexvale's SQLite extension (for .load in the sqlite3 shell, "
+                             "datasette --load-extension...) and exit")
     return parser
+
+
+class _PrintExtensionPath(argparse.Action):
+    """Prints the path of the SQLite extension and ends the run, as --version does."""
+
+    def __call__(self, parser: argparse.ArgumentParser, namespace: argparse.Namespace, values: object,
+                 option_string: str | None = None) -> None:
+        from ..sqlite import extension_path
+
+        try:
+            path = extension_path()
+        except FileNotFoundError as error:
+            parser.exit(1, f"{parser.prog}: {error}\n")
+        if sys.stdout is None:
+            parser.exit(1, f"{parser.prog}: cannot write standard output: it is closed\n")
+        sys.stdout.write(path + "\n")
+        parser.exit(0)
 
 
 def parse(argv: Sequence[str] | None) -> Options:
