@@ -759,6 +759,53 @@ def search_figures(repeats):
     return figures
 
 
+def index_figures(repeats):
+    """FTS5 index time against porter's in several languages, the same rows, interleaved: s per MB and the index's
+    size in pages."""
+    import lexvale.sqlite
+
+    text, _ = default_english_text()
+    corpora = {"english": [entry for entry in text.split("\n%\n") if entry.strip()]}
+    for language in ("german", "russian"):
+        documents = vocabulary_documents(language, count=6000)
+        if documents:
+            corpora[language] = documents
+    figures = {}
+    for language, documents in corpora.items():
+        rows = [(document,) for document in documents]
+        megabytes = sum(len(row.encode()) for (row,) in rows) / 1e6
+        tokenizers = {"porter unicode61": "porter unicode61", f"lexvale {language}": f"lexvale {language}",
+                      f"lexvale {language} stopwords snowball": f"lexvale {language} stopwords snowball"}
+        sizes = {}
+
+        def build(tokenizer, keep=False):
+            db = lexvale.sqlite.connect(":memory:")
+            db.execute(f"CREATE VIRTUAL TABLE docs USING fts5(body, tokenize='{tokenizer}')")
+            db.executemany("INSERT INTO docs VALUES (?)", rows)
+            db.commit()
+            if keep:
+                sizes[tokenizer] = db.execute("PRAGMA page_count").fetchone()[0] * db.execute("PRAGMA page_size").fetchone()[0]
+            db.close()
+
+        times = interleaved_best_times({name: (lambda t=tokenizer: build(t)) for name, tokenizer in tokenizers.items()},
+                                       repeats)
+        for tokenizer in tokenizers.values():
+            build(tokenizer, keep=True)
+        figures[language] = {"mb": megabytes, "rows": len(rows),
+                             "s_per_mb": {name: seconds / megabytes for name, seconds in times.items()},
+                             "index_mb": {name: sizes[tokenizer] / 1e6 for name, tokenizer in tokenizers.items()}}
+    return figures
+
+
+def print_index(f):
+    print("\nFTS5 index time against porter's, the same rows, interleaved (s per MB of text; index size in MB):")
+    for language, row in f.items():
+        porter = row["s_per_mb"]["porter unicode61"]
+        shown = ", ".join(f"{name} {seconds:.3f} ({seconds / porter:.2f}x, {row['index_mb'][name]:.1f} MB)"
+                          for name, seconds in row["s_per_mb"].items())
+        print(f"  {language} ({row['rows']:,} rows, {row['mb']:.1f} MB): {shown}")
+
+
 def print_search(f):
     print(f"\nFTS5 over {f['source']}: {f['rows']:,} rows, {f['mb']:.1f} MB; index time and hits by tokenizer")
     names = list(f["tokenizers"])
@@ -1212,6 +1259,7 @@ def main(argv=None):
         return
     if args.search_only:
         print_search(search_figures(args.repeat))
+        print_index(index_figures(args.repeat))
         return
     if args.forms_only:
         print_forms(forms_figures(args.repeat))
@@ -1308,12 +1356,15 @@ def main(argv=None):
     search = None if args.no_lexvale else search_figures(args.repeat)
     if search:
         print_search(search)
+    index = None if args.no_lexvale else index_figures(args.repeat)
+    if index:
+        print_index(index)
     peak = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss
     print(f"\npeak RSS of this process: {peak:,} KiB")
 
     if args.json:
         Path(args.json).write_text(json.dumps(
-            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads, "forms": forms,
+            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads, "forms": forms, "index": index,
              "peak_rss_kib": peak}, indent=2))
     if args.plot:
         plot(args.plot, results, analysis)

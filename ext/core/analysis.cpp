@@ -20,6 +20,7 @@ namespace {
 // Code points read before a piece is cut at the next white space.
 constexpr std::size_t piece_codes = 1 << 16;
 constexpr char32_t replacement_character = 0xFFFD;
+constexpr char32_t typographic_apostrophe = 0x2019;
 
 std::uint64_t table_seed(const void* owner) noexcept {
     // Each table hashes its own way, so that words chosen to collide in one collide in no other.
@@ -60,13 +61,25 @@ bool Analysis::folded(const char* word, std::size_t size) noexcept {
            encode_utf8(fold_out_.data(), fold_out_.size(), fold_bytes_);
 }
 
-bool Analysis::result_of(const char* word, std::size_t size, const char*& result, std::size_t& result_size) noexcept {
-    std::ptrdiff_t at = settings_.entries.find(word, size);
-    const StringTable* table = &settings_.entries;
-    if (at < 0) {
-        table = &remembered_;
-        at = remembered_.find(word, size);
+// Starts the worker's table afresh with the settings' words, so that a word
+// is looked up once, in one table.
+bool Analysis::remember_settings() noexcept {
+    remembered_.clear();
+    const StringTable& entries = settings_.entries;
+    for (std::size_t i = 0; i < entries.count(); ++i) {
+        const StringTable::Entry& entry = entries.entry(i);
+        if (remembered_.add(entries.key(entry), entry.key_size, entries.value(entry), entry.value_size, entry.flags) < 0) {
+            return false;
+        }
     }
+    return true;
+}
+
+bool Analysis::result_of(const char* word, std::size_t size, const char*& result, std::size_t& result_size) noexcept {
+    if (remembered_.count() == 0 && settings_.entries.count() != 0 && !remember_settings()) {
+        return false;
+    }
+    std::ptrdiff_t at = remembered_.find(word, size);
     if (at < 0) {
         const sb_symbol* stem = sb_stemmer_stem(stemmer_, reinterpret_cast<const sb_symbol*>(word), static_cast<int>(size));
         if (stem == nullptr) {
@@ -81,53 +94,157 @@ bool Analysis::result_of(const char* word, std::size_t size, const char*& result
             stem_bytes = fold_bytes_.data();
             stem_size = fold_bytes_.size();
         }
-        if (remembered_.count() >= settings_.cache_bound) {
-            remembered_.clear();
+        if (remembered_.count() >= settings_.entries.count() + settings_.cache_bound && !remember_settings()) {
+            return false;
         }
-        table = &remembered_;
         at = remembered_.add(word, size, stem_bytes, stem_size, 0);
         if (at < 0) {
             return false;
         }
     }
-    const StringTable::Entry& entry = table->entry(static_cast<std::size_t>(at));
-    result = (entry.flags & dropped_word) ? nullptr : table->value(entry);
+    const StringTable::Entry& entry = remembered_.entry(static_cast<std::size_t>(at));
+    result = (entry.flags & dropped_word) ? nullptr : remembered_.value(entry);
     result_size = entry.value_size;
+    return true;
+}
+
+// Words of a piece of ASCII found straight from its bytes, as the
+// preparation would find them: ASCII is in every normal form, holds nothing
+// to drop, and lower-cases a letter at a time (but for Turkish's I, and the
+// Irish mutations, which take the whole preparation).
+bool Analysis::ascii_words(const unsigned char* piece, std::size_t size, std::size_t base) noexcept {
+    bool lowercase = settings_.preparing.lowercase;
+    for (std::size_t i = 0; i < size;) {
+        if (!starts_word(classes_of(piece[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = word_end(piece, size, i, false);
+        FoundWord word{base + i, base + end, found_bytes_.size(), end - i};
+        if (!found_bytes_.reserve(found_bytes_.size() + word.size)) {
+            return false;
+        }
+        for (std::size_t k = i; k < end; ++k) {
+            char32_t code = piece[k];
+            found_bytes_.push_back(static_cast<char>(lowercase && code - 'A' < 26 ? code | 0x20 : code));
+        }
+        if (!found_.push_back(word)) {
+            return false;
+        }
+        i = end;
+    }
+    return true;
+}
+
+// Whether the preparation of a piece's words is each character's own lower
+// case (and the apostrophe unified): it holds nothing to drop, no lower case
+// of several characters or that needs context, nothing that may be outside
+// the normal form (but what the form only makes separators of).
+bool Analysis::quick_piece() const noexcept {
+    const Preparing& preparing = settings_.preparing;
+    std::uint16_t unsure = !preparing.normalize ? 0
+                           : preparing.form == NormalForm::nfc ? char_nfc_unsure : char_nfkc_unsure;
+    std::uint16_t harmless = !preparing.normalize ? 0
+                             : preparing.form == NormalForm::nfc ? char_nfc_harmless : char_nfkc_harmless;
+    for (char32_t code : codes_) {
+        if (code < 0x80) {
+            continue;
+        }
+        std::uint16_t classes = classes_of(code);
+        if ((classes & (char_ignorable | char_surrogate)) ||
+            ((classes & char_joiner) && !preparing.kept_joiners.has(code)) ||
+            (preparing.lowercase && (classes & char_special)) || ((classes & unsure) && !(classes & harmless))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// The words of a quick piece (in codes_), each lower-cased a character at a time.
+bool Analysis::quick_words() noexcept {
+    const Preparing& preparing = settings_.preparing;
+    const char32_t* codes = codes_.data();
+    std::size_t size = codes_.size();
+    for (std::size_t i = 0; i < size;) {
+        if (!starts_word(classes_of(codes[i]))) {
+            ++i;
+            continue;
+        }
+        std::size_t end = word_end(codes, size, i, preparing.normalize);
+        FoundWord word{i, end, found_bytes_.size(), 0};
+        for (std::size_t k = i; k < end; ++k) {
+            char32_t code = codes[k];
+            if (code == typographic_apostrophe && preparing.normalize) {
+                code = '\'';
+            } else if (preparing.lowercase) {
+                char32_t lowered = code < 0x80 ? (code - 'A' < 26 ? code | 0x20 : code) : char_record(code).lower;
+                code = lowered != 0 ? lowered : code;
+            }
+            if (!encode_utf8(code, found_bytes_)) {
+                return false;
+            }
+        }
+        word.size = found_bytes_.size() - word.at;
+        if (!found_.push_back(word)) {
+            return false;
+        }
+        i = end;
+    }
     return true;
 }
 
 Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, void* context, bool lenient) noexcept {
     const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    const Preparing& preparing = settings_.preparing;
+    bool ascii_allowed = !preparing.case_rules.dotted_i && preparing.mutation_letters.count == 0;
     std::size_t position = 0;
     for (std::size_t start = 0; start < size;) {
-        codes_.clear();
-        byte_at_.clear();
-        std::size_t at = start;
-        while (at < size) {
-            char32_t code = 0;
-            std::size_t length = decode_utf8(bytes, size, at, code);
-            if (length == 0) {
-                if (!lenient) {
-                    return Status::not_utf8;
-                }
-                code = replacement_character;
-                length = 1;
-            }
-            if (codes_.size() >= piece_codes && (classes_of(code) & char_space)) {
-                break;
-            }
-            if (!codes_.push_back(code) || !byte_at_.push_back(at)) {
-                return Status::no_memory;
-            }
-            at += length;
-        }
-        if (!byte_at_.push_back(at)) {
-            return Status::no_memory;
-        }
         found_.clear();
         found_bytes_.clear();
-        if (!preparer_.words(codes_.data(), codes_.size(), settings_.preparing, found_, found_bytes_)) {
-            return Status::no_memory;
+        // A piece of ASCII: its words found from its bytes, their places in bytes already.
+        std::size_t at = start;
+        bool ascii = ascii_allowed;
+        for (; ascii && at < size; ++at) {
+            if (bytes[at] >= 0x80) {
+                ascii = false;
+            } else if (at - start >= piece_codes && (classes_of(bytes[at]) & char_space)) {
+                break;
+            }
+        }
+        bool in_bytes = ascii;
+        if (ascii) {
+            if (!ascii_words(bytes + start, at - start, start)) {
+                return Status::no_memory;
+            }
+        } else {
+            codes_.clear();
+            byte_at_.clear();
+            at = start;
+            while (at < size) {
+                char32_t code = 0;
+                std::size_t length = decode_utf8(bytes, size, at, code);
+                if (length == 0) {
+                    if (!lenient) {
+                        return Status::not_utf8;
+                    }
+                    code = replacement_character;
+                    length = 1;
+                }
+                if (codes_.size() >= piece_codes && (classes_of(code) & char_space)) {
+                    break;
+                }
+                if (!codes_.push_back(code) || !byte_at_.push_back(at)) {
+                    return Status::no_memory;
+                }
+                at += length;
+            }
+            bool found = !byte_at_.push_back(at) ? false
+                         : ascii_allowed && quick_piece()
+                             ? quick_words()
+                             : preparer_.words(codes_.data(), codes_.size(), preparing, found_, found_bytes_);
+            if (!found) {
+                return Status::no_memory;
+            }
         }
         for (const FoundWord& word : found_) {
             const char* key = found_bytes_.data() + word.at;
@@ -139,7 +256,9 @@ Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, vo
             if (!result_of(key, word.size, result, result_size)) {
                 return Status::no_memory;
             }
-            Token token{result, result_size, byte_at_[word.start], byte_at_[word.end], position++, false};
+            std::size_t first_byte = in_bytes ? word.start : byte_at_[word.start];
+            std::size_t end_byte = in_bytes ? word.end : byte_at_[word.end];
+            Token token{result, result_size, first_byte, end_byte, position++, false};
             if (result == nullptr) {
                 continue;  // dropped, its position kept
             }

@@ -69,10 +69,14 @@ private:
     // The result of a prepared word: its stem, or null for a dropped word.
     bool result_of(const char* word, std::size_t size, const char*& result, std::size_t& result_size) noexcept;
     bool folded(const char* word, std::size_t size) noexcept;
+    bool ascii_words(const unsigned char* piece, std::size_t size, std::size_t base) noexcept;
+    bool remember_settings() noexcept;
+    bool quick_piece() const noexcept;
+    bool quick_words() noexcept;
 
     const Settings& settings_;
     sb_stemmer* stemmer_;
-    StringTable remembered_;
+    StringTable remembered_;  // the settings' words, and the stems of others met since it was last cleared
     Preparer preparer_;
     Buffer<char32_t> codes_;
     Buffer<std::size_t> byte_at_;
