@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "../binding/buffer.h"
+#include "../core/grammar.h"
 #include "../core/prepare.h"
 #include "../core/unicode/char_classes.h"
 
@@ -140,19 +141,8 @@ inline constexpr std::uint32_t combining_dot_above = 0x307;
 inline constexpr std::uint32_t small_dotless_i = 0x131;
 inline constexpr std::uint32_t capital_sigma = 0x3A3;
 
-// The class bits of the Latin-1 characters, at hand for the most common text.
-struct Latin1Bits {
-    std::uint16_t bits[256];
-    constexpr Latin1Bits() : bits() {
-        for (std::uint32_t code = 0; code < 256; ++code) {
-            bits[code] = char_record(code).bits;
-        }
-    }
-};
-inline constexpr Latin1Bits latin1_bits;
-
 inline std::uint16_t bits_of(std::uint32_t code) noexcept {
-    return code < 256 ? latin1_bits.bits[code] : char_record(code).bits;
+    return core::classes_of(code);
 }
 
 inline bool is_kept_joiner(const Preparing& how, std::uint32_t code) noexcept {
@@ -320,48 +310,14 @@ bool has_surrogate(const Char* data, Py_ssize_t length) noexcept {
 template <typename Char, typename OnWord>
 Scan scan_words(const Char* data, Py_ssize_t length, const Preparing& how, bool prepare_now, KeyBuffer& key,
                 bool& confirm_normal, OnWord&& word) noexcept {
-    auto apostrophe = [&](std::uint32_t code) { return code == '\'' || (how.normal_form && code == typographic_apostrophe); };
-    auto inside = [&](std::uint32_t code) { return (bits_of(code) & (char_mark | char_joiner)) != 0; };
-    auto is_word = [&](Py_ssize_t i) { return i < length && (bits_of(data[i]) & char_word); };
-    auto is_digit = [&](Py_ssize_t i) { return i >= 0 && i < length && (bits_of(data[i]) & char_digit); };
-
     Py_ssize_t i = 0;
     while (i < length) {
         std::uint32_t first = data[i];
         std::uint16_t first_bits = bits_of(first);
         Py_ssize_t start = i;
-        if (first_bits & char_word) {
-            // Runs joined by apostrophes: run ('run)*, where a run is
-            // word characters with marks and digit-joining points inside.
-            for (;;) {
-                while (is_word(i)) {
-                    ++i;
-                }
-                for (;;) {
-                    if (i < length && inside(data[i])) {
-                        while (i < length && inside(data[i])) {
-                            ++i;
-                        }
-                    } else if (i < length && (bits_of(data[i]) & char_digit_separator) && is_digit(i - 1) && is_digit(i + 1)) {
-                        ++i;
-                    } else {
-                        break;
-                    }
-                    while (is_word(i)) {
-                        ++i;
-                    }
-                }
-                if (i + 1 < length && apostrophe(data[i]) && is_word(i + 1)) {
-                    ++i;
-                    continue;
-                }
-                break;
-            }
-        } else if (first_bits & char_single) {
-            ++i;
-            while (i < length && (bits_of(data[i]) & char_mark)) {
-                ++i;
-            }
+        if (core::starts_word(first_bits)) {
+            i = static_cast<Py_ssize_t>(
+                core::word_end(data, static_cast<std::size_t>(length), static_cast<std::size_t>(i), how.normal_form));
         } else {
             if (prepare_now && first >= 0x80 &&
                 inspect_char(first, first_bits, how, how.harmless, confirm_normal) == Scan::python) {

@@ -2,6 +2,7 @@
 without lexvale; indexes that pass between them and Python; an index of the previous release; what it exports."""
 
 import json
+import os
 import random
 import shutil
 import sqlite3
@@ -232,6 +233,8 @@ def test_phrases_joined_by_plus_are_tokenized_apart(tmp_path):
     db.close()
 
 
+@pytest.mark.skipif("libasan" in os.environ.get("LD_PRELOAD", ""),
+                    reason="memory is measured without the sanitizers, which keep freed memory aside")
 def test_a_huge_row_is_indexed_in_memory_bounded_by_its_longest_word(tmp_path):
     # Tokens go to FTS5 as they are found: the tokenizer keeps a piece of the
     # row, not the row, whatever its size. Each tokenizer indexes the same
