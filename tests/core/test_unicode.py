@@ -2,6 +2,7 @@
 lower-cased as unicodedata.normalize and str.lower do, Unicode's own normalisation tests, and random text."""
 
 import bz2
+import os
 import re
 import subprocess
 import sys
@@ -16,7 +17,10 @@ from lexvale._casing import lower_text
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 
-EVERY_CODE_POINT = [chr(code) for code in range(sys.maxunicode + 1) if not 0xD800 <= code <= 0xDFFF]
+# Under the sanitizers, which look for memory errors rather than wrong answers, a sample of them.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
+EVERY_CODE_POINT = [chr(code) for code in range(0, sys.maxunicode + 1, 7 if SANITIZED else 1)
+                    if not 0xD800 <= code <= 0xDFFF]
 FORMS = ["NFC", "NFKC"]
 NORMALIZATION_TEST = Path("/usr/share/unicode/NormalizationTest.txt.bz2")
 
@@ -96,7 +100,7 @@ def test_text_cut_before_a_segment_start_normalises_piece_by_piece(text):
 def test_the_quick_check_never_calls_a_code_point_normal_that_is_not(form):
     sure = core.surely_normal(EVERY_CODE_POINT, form)
     assert [c for c, normal in zip(EVERY_CODE_POINT, sure) if normal and not unicodedata.is_normalized(form, c)] == []
-    assert sum(sure) > 1_000_000  # nearly every code point is normal alone: the quick check says so
+    assert sum(sure) > 0.9 * len(EVERY_CODE_POINT)  # nearly every code point is normal alone: the quick check says so
 
 
 def test_every_code_point_lower_cases_as_str_lower_does():
