@@ -313,9 +313,16 @@ int confirm_text_word(PassObject* self, const Char* data, Py_ssize_t start, Py_s
 // form), which the core then prepares whole. Not for text with a lone
 // surrogate, which the pure-Python path refuses as the stemmer does.
 template <typename Char>
-bool needs_preparing_whole(PassObject* self, const Char* data, Py_ssize_t length) noexcept {
+bool needs_preparing_whole(PassObject* self, PyObject* text, const Char* data, Py_ssize_t length) noexcept {
+    if (text != nullptr && PyUnicode_IS_ASCII(text)) {
+        return false;
+    }
     if constexpr (sizeof(Char) == 1) {
-        if (std::all_of(data, data + length, [](Char code) { return code < 0x80; })) {
+        Char seen = 0;
+        for (Py_ssize_t i = 0; i < length; ++i) {
+            seen |= data[i];  // no early exit: the compiler makes it a vector loop
+        }
+        if (seen < 0x80) {
             return false;
         }
     }
@@ -324,39 +331,43 @@ bool needs_preparing_whole(PassObject* self, const Char* data, Py_ssize_t length
 }
 
 // Runs the words of data[0:length] through `sink` as the core prepares the
-// text whole, each word's place moved by `base`. Like scan_into, error with
-// no exception set when memory ran out.
+// text whole, a piece at a time (core::may_cut_before), each word's place
+// moved by `base`. Like scan_into, error with no exception set when memory
+// ran out.
 template <typename Char, typename Sink>
 Outcome scan_whole(PassObject* self, const Char* data, Py_ssize_t length, Py_ssize_t base, Sink& sink) noexcept {
     Worker& worker = sink.worker();
-    const char32_t* codes = nullptr;
-    if constexpr (sizeof(Char) == sizeof(char32_t)) {
-        codes = reinterpret_cast<const char32_t*>(data);
-    } else {
-        worker.codes.clear();
-        if (!worker.codes.reserve(static_cast<std::size_t>(length))) {
-            return Outcome::error;
-        }
-        for (Py_ssize_t i = 0; i < length; ++i) {
-            worker.codes.push_back(data[i]);
-        }
-        codes = worker.codes.data();
-    }
-    worker.found.clear();
-    worker.found_bytes.clear();
-    if (!worker.preparer.words(codes, static_cast<std::size_t>(length), self->prepared, worker.found,
-                               worker.found_bytes)) {
-        return Outcome::error;
-    }
     KeyBuffer key;
-    for (const core::FoundWord& word : worker.found) {
-        key.clear();
-        if (!key.put_bytes(worker.found_bytes.data() + word.at, word.size)) {
+    for (Py_ssize_t start = 0; start < length;) {
+        Py_ssize_t end = start;
+        worker.codes.clear();
+        while (end < length) {
+            char32_t code = data[end];
+            if (static_cast<std::size_t>(end - start) >= core::piece_codes && core::may_cut_before(code)) {
+                break;
+            }
+            if (!worker.codes.push_back(code)) {
+                return Outcome::error;
+            }
+            ++end;
+        }
+        worker.found.clear();
+        worker.found_bytes.clear();
+        if (!worker.preparer.words(worker.codes.data(), worker.codes.size(), self->prepared, worker.found,
+                                   worker.found_bytes)) {
             return Outcome::error;
         }
-        if (!sink.add(base + static_cast<Py_ssize_t>(word.start), base + static_cast<Py_ssize_t>(word.end), key)) {
-            return sink.too_long() ? Outcome::python : Outcome::error;
+        for (const core::FoundWord& word : worker.found) {
+            key.clear();
+            if (!key.put_bytes(worker.found_bytes.data() + word.at, word.size)) {
+                return Outcome::error;
+            }
+            Py_ssize_t first = base + start + static_cast<Py_ssize_t>(word.start);
+            if (!sink.add(first, base + start + static_cast<Py_ssize_t>(word.end), key)) {
+                return sink.too_long() ? Outcome::python : Outcome::error;
+            }
         }
+        start = end;
     }
     return Outcome::done;
 }
@@ -364,7 +375,7 @@ Outcome scan_whole(PassObject* self, const Char* data, Py_ssize_t length, Py_ssi
 template <typename Char, typename Sink>
 Outcome scan_into(PassObject* self, PyObject* text, const Char* data, Py_ssize_t length, bool prepare_now,
                   Sink& sink, davuzod::Unlocked* unlocked) noexcept {
-    if (prepare_now && needs_preparing_whole(self, data, length)) {
+    if (prepare_now && needs_preparing_whole(self, text, data, length)) {
         return scan_whole(self, data, length, 0, sink);
     }
     KeyBuffer key;
@@ -474,7 +485,7 @@ PyObject* analyse_lines(PassObject* self, PyObject* text, const Char* data, Py_s
         bool not_normal = false;
         collector.begin_line();
         Py_ssize_t position = collector.position();
-        if (needs_preparing_whole(self, data + start, end - start)) {
+        if (needs_preparing_whole(self, nullptr, data + start, end - start)) {
             Outcome outcome = scan_whole(self, data + start, end - start, start, collector);
             if (outcome == Outcome::error) {
                 unlocked.hold();

@@ -17,8 +17,11 @@ namespace lexvale::core {
 
 namespace {
 
-// Code points read before a piece is cut at the next white space.
-constexpr std::size_t piece_codes = 1 << 16;
+// Words longer than this many bytes are stemmed each time, not remembered.
+constexpr std::size_t longest_remembered = 256;
+// What a worker's table keeps of its memory when it starts afresh.
+constexpr std::size_t kept_table_bytes = 16 << 20;
+
 constexpr char32_t replacement_character = 0xFFFD;
 constexpr char32_t typographic_apostrophe = 0x2019;
 
@@ -62,9 +65,11 @@ bool Analysis::folded(const char* word, std::size_t size) noexcept {
 }
 
 // Starts the worker's table afresh with the settings' words, so that a word
-// is looked up once, in one table.
+// is looked up once, in one table; memory past what a table of usual words
+// takes is given back.
 bool Analysis::remember_settings() noexcept {
-    remembered_.clear();
+    settings_remembered_ = false;
+    remembered_.clear_keeping(kept_table_bytes);
     const StringTable& entries = settings_.entries;
     for (std::size_t i = 0; i < entries.count(); ++i) {
         const StringTable::Entry& entry = entries.entry(i);
@@ -72,14 +77,37 @@ bool Analysis::remember_settings() noexcept {
             return false;
         }
     }
+    settings_remembered_ = true;
     return true;
 }
 
 bool Analysis::result_of(const char* word, std::size_t size, const char*& result, std::size_t& result_size) noexcept {
-    if (remembered_.count() == 0 && settings_.entries.count() != 0 && !remember_settings()) {
+    if (!settings_remembered_ && !remember_settings()) {
         return false;
     }
     std::ptrdiff_t at = remembered_.find(word, size);
+    if (at < 0 && size > longest_remembered) {
+        // A word this long is rarely met again: stemmed each time, it takes no room in the table.
+        const sb_symbol* stem = sb_stemmer_stem(stemmer_, reinterpret_cast<const sb_symbol*>(word), static_cast<int>(size));
+        if (stem == nullptr) {
+            return false;
+        }
+        const char* stem_bytes = reinterpret_cast<const char*>(stem);
+        std::size_t stem_size = static_cast<std::size_t>(sb_stemmer_length(stemmer_));
+        if (settings_.fold_accents) {
+            if (!folded(stem_bytes, stem_size)) {
+                return false;
+            }
+            stem_bytes = fold_bytes_.data();
+            stem_size = fold_bytes_.size();
+        }
+        if (!long_result_.assign(stem_bytes, stem_size)) {
+            return false;
+        }
+        result = long_result_.data();
+        result_size = long_result_.size();
+        return true;
+    }
     if (at < 0) {
         const sb_symbol* stem = sb_stemmer_stem(stemmer_, reinterpret_cast<const sb_symbol*>(word), static_cast<int>(size));
         if (stem == nullptr) {
@@ -94,7 +122,8 @@ bool Analysis::result_of(const char* word, std::size_t size, const char*& result
             stem_bytes = fold_bytes_.data();
             stem_size = fold_bytes_.size();
         }
-        if (remembered_.count() >= settings_.entries.count() + settings_.cache_bound && !remember_settings()) {
+        std::size_t met = remembered_.count() - settings_.entries.count();
+        if (met >= settings_.cache_bound && !remember_settings()) {
             return false;
         }
         at = remembered_.add(word, size, stem_bytes, stem_size, 0);
@@ -230,7 +259,7 @@ Status Analysis::tokenize(const char* text, std::size_t size, TokenSink sink, vo
                     code = replacement_character;
                     length = 1;
                 }
-                if (codes_.size() >= piece_codes && (classes_of(code) & char_space)) {
+                if (codes_.size() >= piece_codes && may_cut_before(code)) {
                     break;
                 }
                 if (!codes_.push_back(code) || !byte_at_.push_back(at)) {

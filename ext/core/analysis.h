@@ -77,6 +77,8 @@ private:
     const Settings& settings_;
     sb_stemmer* stemmer_;
     StringTable remembered_;  // the settings' words, and the stems of others met since it was last cleared
+    bool settings_remembered_ = false;
+    Buffer<char> long_result_;  // the stem of the last word too long to remember
     Preparer preparer_;
     Buffer<char32_t> codes_;
     Buffer<std::size_t> byte_at_;

@@ -83,6 +83,15 @@ public:
 
     void clear() noexcept { size_ = 0; }
 
+    std::size_t capacity() const noexcept { return capacity_; }
+
+    // Empty, with its memory given back.
+    void release() noexcept {
+        std::free(items_);
+        items_ = nullptr;
+        size_ = capacity_ = 0;
+    }
+
     // Sets the contents to `count` items from `items`.
     bool assign(const Item* items, std::size_t count) noexcept {
         clear();

@@ -379,6 +379,12 @@ bool Preparer::prepare_whole(const char32_t* text, std::size_t length, const Pre
     return out.append(alone_.data(), alone_.size());
 }
 
+bool may_cut_before(char32_t code) noexcept {
+    std::uint16_t classes = classes_of(code);
+    return (classes & char_space) ||
+           ((classes & char_single) && starts_segment(code, NormalForm::nfc) && starts_segment(code, NormalForm::nfkc));
+}
+
 bool Preparer::word(const char32_t* word, std::size_t length, const Preparing& how, Buffer<char32_t>& out) noexcept {
     return prepare_whole(word, length, how, true, out);
 }

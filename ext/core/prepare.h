@@ -106,4 +106,15 @@ private:
                        Buffer<char32_t>& out) noexcept;
 };
 
+// Whether text may be cut into pieces right before `code`, each prepared
+// alone as the whole would be: white space (which no step crosses: the
+// normal form, a final sigma's context, a word), or a Han or Hiragana
+// character that is a word of its own and a start of the normal form's
+// segments. Long text is prepared a piece at a time, so that the memory it
+// takes is bounded by its pieces.
+bool may_cut_before(char32_t code) noexcept;
+
+// Code points a piece holds before it is cut at the next place it may be.
+inline constexpr std::size_t piece_codes = 1 << 16;
+
 }  // namespace lexvale::core

@@ -221,15 +221,35 @@ private:
         return true;
     }
 
+    // Spellings of read_[at:] after spelling_, each added. The recursion
+    // goes only through the places where a reading may stand in for the
+    // text (no more than eight along any spelling, with 256 spellings at
+    // most), not through every character.
     bool spell_from(std::size_t at) noexcept {
-        if (at == read_.size()) {
-            return add_spelling(spelling_.data(), spelling_.size());
-        }
         std::size_t mark = spelling_.size();
+        for (;; ++at) {
+            if (at == read_.size()) {
+                bool added = add_spelling(spelling_.data(), spelling_.size());
+                spelling_.shrink(mark);
+                return added;
+            }
+            bool branches = false;
+            for (std::size_t r = 0; r < language_.reading_count && !branches; ++r) {
+                std::size_t after = 0;
+                branches = reads_at(r, at, after);
+            }
+            if (branches) {
+                break;
+            }
+            if (!spelling_.push_back(read_[at])) {
+                return false;
+            }
+        }
+        std::size_t branch = spelling_.size();
         if (!spelling_.push_back(read_[at]) || !spell_from(at + 1)) {
             return false;
         }
-        spelling_.shrink(mark);
+        spelling_.shrink(branch);
         for (std::size_t r = 0; r < language_.reading_count; ++r) {
             std::size_t after = 0;
             if (!reads_at(r, at, after)) {
@@ -238,8 +258,9 @@ private:
             if (!spelling_.push_back(language_.readings[r].written) || !spell_from(after)) {
                 return false;
             }
-            spelling_.shrink(mark);
+            spelling_.shrink(branch);
         }
+        spelling_.shrink(mark);
         return true;
     }
 
@@ -271,7 +292,7 @@ private:
                 }
             }
         }
-        for (const char* const* word = language_.prefix_words; *word != nullptr; ++word) {
+        for (const char* const* word = language_.prefix_words; spec_.drop_prefix_words && *word != nullptr; ++word) {
             std::size_t size = std::strlen(*word);
             if (fixed_.find(*word, size) < 0 && !put(dropped_, *word, size, "", 0)) {
                 return false;

@@ -31,6 +31,7 @@ struct SettingsSpec {
     WordList override_stems;
     bool fold_accents = false;
     bool keep_original = false;
+    bool drop_prefix_words = true;  // the words that are only a language's mutation prefix (Irish's "h", "n", "t")
     std::size_t cache_bound = 50000;
 };
 

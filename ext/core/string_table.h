@@ -71,6 +71,17 @@ public:
         }
     }
 
+    // Empty, with its memory given back where it holds more than `kept` bytes.
+    void clear_keeping(std::size_t kept) noexcept {
+        if (bytes_.capacity() + entries_.capacity() * sizeof(Entry) + slots_.capacity() * 4 <= kept) {
+            clear();
+            return;
+        }
+        entries_.release();
+        bytes_.release();
+        slots_.release();
+    }
+
 private:
     // A 64-bit multiply-and-mix hash, seeded, eight bytes at a time.
     std::uint64_t hash_of(const char* key, std::size_t size) const noexcept {

@@ -30,6 +30,7 @@ bool is_setting(const char* name) noexcept {
 template <typename... Values>
 bool refuse(Refusal& refusal, const char* format, Values... values) noexcept {
     std::snprintf(refusal.message, sizeof refusal.message, format, values...);
+    end_at_whole_character(refusal.message);
     return false;
 }
 
@@ -155,6 +156,23 @@ bool unknown_language(Refusal& refusal, const char* language) noexcept {
 
 }  // namespace
 
+void end_at_whole_character(char* message) noexcept {
+    std::size_t size = std::strlen(message);
+    // Back over the bytes of a character that a cut left unfinished.
+    std::size_t start = size;
+    while (start > 0 && (static_cast<unsigned char>(message[start - 1]) & 0xC0) == 0x80) {
+        --start;
+    }
+    if (start == 0) {
+        return;
+    }
+    auto lead = static_cast<unsigned char>(message[start - 1]);
+    std::size_t needed = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 1;
+    if (lead >= 0x80 && size - (start - 1) < needed) {
+        message[start - 1] = '\0';
+    }
+}
+
 bool build(const char* const* arguments, int count, core::Settings& settings, core::Settings& prefixes,
            Refusal& refusal) noexcept {
     core::SettingsSpec spec;
@@ -270,8 +288,10 @@ bool build(const char* const* arguments, int count, core::Settings& settings, co
     if (!core::build_settings(spec, settings, error)) {
         return error.message[0] != '\0' ? refuse(refusal, "%s", error.message) : out_of_memory(refusal);
     }
+    // A prefix query's last word is never dropped: "the*" begins "their", Irish's "n*" begins "nathair".
     spec.keep_original = true;
     spec.stop_words = core::StopWords::none;
+    spec.drop_prefix_words = false;
     if (!core::build_settings(spec, prefixes, error)) {
         return error.message[0] != '\0' ? refuse(refusal, "%s", error.message) : out_of_memory(refusal);
     }

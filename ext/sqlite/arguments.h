@@ -21,6 +21,9 @@ struct Refusal {
 bool build(const char* const* arguments, int count, core::Settings& settings, core::Settings& prefixes,
            Refusal& refusal) noexcept;
 
+// Shortens `message` (UTF-8, cut where a buffer ended) to its last whole character.
+void end_at_whole_character(char* message) noexcept;
+
 // FTS5's reading of the text of tokenize = '...': its words, barewords or
 // quoted ('...', "...", `...` with the quote doubled inside, or [...]),
 // parted by blanks. Each word is written into `storage` with a NUL after it,

@@ -70,7 +70,9 @@ void remember_refusal(lexvale::sqlite::Refusal& kept, const char** arguments, in
         std::size_t used = std::strlen(given);
         std::snprintf(given + used, sizeof given - used, plain ? " %s" : " '%s'", arguments[i]);
     }
+    lexvale::sqlite::end_at_whole_character(given);
     std::snprintf(kept.message, sizeof kept.message, "tokenize = \"%s\": %s", given, refusal.message);
+    lexvale::sqlite::end_at_whole_character(kept.message);
 }
 
 int create(void* context, const char** arguments, int count, Fts5Tokenizer** out) noexcept {
@@ -90,10 +92,17 @@ int create(void* context, const char** arguments, int count, Fts5Tokenizer** out
     }
     tokenizer->analysis = new (std::nothrow) core::Analysis(tokenizer->settings);
     tokenizer->prefix_analysis = new (std::nothrow) core::Analysis(tokenizer->prefixes);
-    if (tokenizer->analysis == nullptr || tokenizer->prefix_analysis == nullptr || !tokenizer->analysis->ready() ||
-        !tokenizer->prefix_analysis->ready()) {
+    if (tokenizer->analysis == nullptr || tokenizer->prefix_analysis == nullptr) {
         delete tokenizer;
         return SQLITE_NOMEM;
+    }
+    if (!tokenizer->analysis->ready() || !tokenizer->prefix_analysis->ready()) {
+        // A libstemmer of another build may lack an algorithm that the core names.
+        std::snprintf(refusal.message, sizeof refusal.message, "the libstemmer loaded here has no algorithm '%s'",
+                      tokenizer->settings.algorithm);
+        remember_refusal(registration->last_refusal, arguments, count, refusal);
+        delete tokenizer;
+        return SQLITE_ERROR;
     }
     *out = reinterpret_cast<Fts5Tokenizer*>(tokenizer);
     return SQLITE_OK;
@@ -370,24 +379,29 @@ int register_all(sqlite3* db, char** error, const sqlite3_api_routines* sqlite3_
     if (registration == nullptr) {
         return SQLITE_NOMEM;
     }
-    // Held by the tokenizer and the two forms of lexvale_check(), each let go when the connection closes.
-    registration->references.store(3, std::memory_order_relaxed);
+    // Held by the tokenizer and each form of lexvale_check(), each let go when the connection closes (or
+    // when its registration fails: SQLite calls the destructor then too).
+    registration->references.store(1, std::memory_order_relaxed);
     static fts5_tokenizer methods = {create, destroy, tokenize};
     rc = api->xCreateTokenizer(api, "lexvale", registration, &methods, release_registration);
     if (rc != SQLITE_OK) {
-        delete registration;
+        delete registration;  // FTS5 keeps no destructor of a tokenizer it could not register
         return rc;
     }
-    constexpr int text_flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    // lexvale_check() builds whole settings from its text: only SQL that a user runs may call it, not a view
+    // or a trigger of a database file of unknown origin.
+    constexpr int check_flags = SQLITE_UTF8 | SQLITE_DIRECTONLY;
     for (int arguments : {0, 1}) {
-        rc = sqlite3_create_function_v2(db, "lexvale_check", arguments, arguments == 0 ? SQLITE_UTF8 : text_flags,
+        registration->references.fetch_add(1, std::memory_order_relaxed);
+        rc = sqlite3_create_function_v2(db, "lexvale_check", arguments, check_flags,
                                         registration, check_functions[slot], nullptr, nullptr, release_registration);
         if (rc != SQLITE_OK) {
             return rc;
         }
     }
-    return sqlite3_create_function_v2(db, "lexvale_version", 0, text_flags, nullptr, version_functions[slot], nullptr,
-                                      nullptr, nullptr);
+    constexpr int version_flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS;
+    return sqlite3_create_function_v2(db, "lexvale_version", 0, version_flags, nullptr, version_functions[slot],
+                                      nullptr, nullptr, nullptr);
 }
 
 }  // namespace

@@ -194,6 +194,14 @@ def test_text_of_every_kind_is_prepared_natively_as_the_chain_prepares_it(text, 
     assert fast.stem_words(words) == slow.stem_words(words)
 
 
+def test_a_long_text_prepared_whole_is_prepared_a_piece_at_a_time_as_the_chain_prepares_it():
+    pieces = ["ΟΔΟΣ", "co\u00adop", "cafe\u0301", "İSTANBUL", "½", "漢字", "running", "\n", "e\u0301" * 3]
+    text = " ".join(random.Random(11).choice(pieces) for _ in range(60_000))
+    fast, slow = both(language="greek")
+    assert fast(text) == slow(text)
+    assert fast.tokens(text) == slow.tokens(text)
+
+
 @pytest.mark.parametrize("settings", [{}, {"ngram_range": (1, 2)}, {"normalize": "NFKC", "stopwords": "snowball"}])
 def test_the_command_s_lines_get_what_the_call_gives_each_line(settings):
     # Lines the pass takes alone, and lines it leaves to the pure-Python path, mixed.

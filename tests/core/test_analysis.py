@@ -107,3 +107,9 @@ def test_every_name_resolves_as_the_package_resolves_it():
             return None
 
     assert core.resolve_language(names) == [python(name) for name in names]
+
+
+def test_a_long_run_without_white_space_is_cut_before_its_ideographs():
+    # Han and Hiragana characters are words of their own, where the text may be cut too.
+    text = "".join(random.Random(9).choice(["漢", "字", "ひ", "ΟΔΟΣ", "ﬁ", "カタ", "x\u0301"]) for _ in range(150_000))
+    assert core_tokens([text], "greek") == [expected(Analyzer("greek"), text)]

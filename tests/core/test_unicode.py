@@ -85,6 +85,17 @@ def test_random_text_normalises_as_unicodedata_does(texts):
             assert not sure or unicodedata.is_normalized(form, text), text
 
 
+@pytest.mark.parametrize("marks", [
+    "\u0301\u0316" * 5000,  # two classes, each out of order with the other: a long run sorts by merging
+    "\u0316\u0301\u0345\u05b0\u0323\u0308" * 700 + "\u0301" * 40,
+    "".join(chr(0x0300 + (7 * k) % 0x70) for k in range(3000)),
+])
+def test_long_runs_of_marks_are_ordered_as_unicodedata_orders_them(marks):
+    texts = ["a" + marks, "e" + marks + "b" + marks[::-1], marks]
+    for form in FORMS:
+        assert core.normalize(texts, form) == [unicodedata.normalize(form, text) for text in texts]
+
+
 @settings(max_examples=1000)
 @given(st.text(ALPHABET, max_size=16))
 def test_text_cut_before_a_segment_start_normalises_piece_by_piece(text):

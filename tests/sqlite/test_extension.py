@@ -247,8 +247,9 @@ def test_a_huge_row_is_indexed_in_memory_bounded_by_its_longest_word(tmp_path):
         "db.execute(f\"CREATE VIRTUAL TABLE docs USING fts5(body, tokenize='{sys.argv[2]}')\")\n"
         "words = ['connection', 'running', 'cats', 'Häuser', 'the', 'words'] * 1000\n"
         "row = ' '.join(' '.join(words[i % 997:] + words[:i % 997]) for i in range(2600))\n"
-        "assert len(row.encode()) > 99 * 2**20\n"
-        "before = resource.getrusage(resource.RUSAGE_SELF).ru_maxrss\n"
+        "assert len(row) > 99 * 2**20\n"
+        "with open('/proc/self/statm') as statm:\n"
+        "    before = int(statm.read().split()[1]) * resource.getpagesize() // 1024\n"
         "db.execute('INSERT INTO docs VALUES (?)', (row,))\n"
         "print(resource.getrusage(resource.RUSAGE_SELF).ru_maxrss - before)\n"
     )
@@ -260,4 +261,63 @@ def test_a_huge_row_is_indexed_in_memory_bounded_by_its_longest_word(tmp_path):
         return int(run.stdout)
 
     lexvale_peak, unicode61_peak = peak_kib("lexvale english"), peak_kib("unicode61")
+    assert unicode61_peak > 100 * 1024  # FTS5 holds the row's terms: the measure sees them
     assert lexvale_peak < 1.5 * unicode61_peak, (lexvale_peak, unicode61_peak)
+
+
+@pytest.mark.parametrize("setting", [
+    # A stop word as long as a row, in a language whose algorithm reads characters as others: its
+    # spellings are found without a call for each character.
+    "german stopwords '{}'",
+    "greek stopwords '{}'",
+    "russian protected '{}'",
+])
+def test_settings_of_huge_words_are_built(setting):
+    db = lexvale.sqlite.connect(":memory:")
+    word = "ä" * 200_000
+    assert db.execute("SELECT lexvale_check(?)", (setting.format(word),)).fetchone() == (None,)
+    db.execute(f"CREATE VIRTUAL TABLE docs USING fts5(body, tokenize=\"lexvale {setting.format(word)}\")")
+    db.execute("INSERT INTO docs VALUES (?)", (f"x {word} y",))
+    db.close()
+
+
+def test_a_prefix_query_keeps_its_last_word_whatever_it_is():
+    db = lexvale.sqlite.connect(":memory:")
+    db.execute("CREATE VIRTUAL TABLE docs USING fts5(body, tokenize='lexvale irish')")
+    db.execute("INSERT INTO docs VALUES ('nathair mhór tuisce')")
+    for prefix in ("n*", "nat*", "t*", "m*"):
+        assert db.execute("SELECT count(*) FROM docs WHERE docs MATCH ?", (prefix,)).fetchone() == (1,), prefix
+    db.close()
+
+
+def test_a_refusal_cut_short_ends_at_a_whole_character():
+    db = lexvale.sqlite.connect(":memory:")
+    with pytest.warns(lexvale.sqlite.TokenizerWarning) as caught, pytest.raises(sqlite3.OperationalError):
+        db.execute("CREATE VIRTUAL TABLE docs USING fts5(body, tokenize=\"lexvale '" + "é" * 240 + "'\")")
+    assert "unknown language" in str(caught[0].message)
+    assert db.execute("SELECT lexvale_check()").fetchone()[0].startswith("tokenize = ")
+    db.close()
+
+
+def test_lexvale_check_serves_sql_a_user_runs_not_a_view():
+    db = lexvale.sqlite.connect(":memory:")
+    db.execute("CREATE VIEW checked AS SELECT lexvale_check('klingon') AS reason")
+    with pytest.raises(sqlite3.OperationalError, match="unsafe use of lexvale_check"):
+        db.execute("SELECT reason FROM checked").fetchall()
+    db.close()
+
+
+@pytest.mark.parametrize("cache_size", ["0", "1", "-1", "50000"])
+def test_every_bound_of_the_remembered_stems_indexes_alike(cache_size):
+    rows = [" ".join(["The", "running", "cats", "x" * 300 + "ing", "Häuser"] * 3)] * 5 + ["the end of the runs"]
+    terms = []
+    for size in ("50000", cache_size):
+        db = lexvale.sqlite.connect(":memory:")
+        db.execute(f"CREATE VIRTUAL TABLE docs USING fts5(body, tokenize=\"lexvale english stopwords snowball "
+                   f"cache_size '{size}'\")")
+        db.executemany("INSERT INTO docs VALUES (?)", [(row,) for row in rows])
+        db.execute("CREATE VIRTUAL TABLE v USING fts5vocab(docs, 'instance')")
+        terms.append(sorted(db.execute("SELECT term, doc, offset FROM v WHERE term IS NOT NULL")))
+        db.close()
+    assert terms[0] == terms[1]
+    assert ("x" * 300 + "ing", 1, 3) in terms[0]  # a word too long to remember, stemmed each time

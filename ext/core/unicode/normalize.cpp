@@ -50,19 +50,35 @@ bool decompose_one(char32_t code, NormalForm form, Buffer<char32_t>& out) noexce
     return length == 0 ? out.push_back(code) : out.append(data::pool + at, length);
 }
 
-// Canonical ordering: each run of non-starters sorted by combining class, stably.
+// Canonical ordering: each run of non-starters sorted by combining class,
+// stably. A short run (nearly all) by insertion, a long one by merging, so
+// that text of many marks costs no more than its length times its log.
 void reorder(char32_t* text, std::size_t length) noexcept {
-    for (std::size_t i = 1; i < length; ++i) {
-        char32_t code = text[i];
-        std::uint8_t rank = combining_class(code);
-        if (rank == 0) {
+    constexpr std::size_t short_run = 32;
+    for (std::size_t start = 0; start < length;) {
+        if (combining_class(text[start]) == 0) {
+            ++start;
             continue;
         }
-        std::size_t j = i;
-        for (; j > 0 && combining_class(text[j - 1]) > rank; --j) {
-            text[j] = text[j - 1];
+        std::size_t end = start + 1;
+        while (end < length && combining_class(text[end]) != 0) {
+            ++end;
         }
-        text[j] = code;
+        if (end - start > short_run) {
+            std::stable_sort(text + start, text + end,
+                             [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+        } else {
+            for (std::size_t i = start + 1; i < end; ++i) {
+                char32_t code = text[i];
+                std::uint8_t rank = combining_class(code);
+                std::size_t j = i;
+                for (; j > start && combining_class(text[j - 1]) > rank; --j) {
+                    text[j] = text[j - 1];
+                }
+                text[j] = code;
+            }
+        }
+        start = end;
     }
 }
 
