@@ -8,15 +8,15 @@ Three files, from one run and so from one Unicode version:
   pattern is made of (combining marks, Han, Hiragana) and UNICODE_VERSION;
 * ext/core/unicode/char_classes.h: the native pass's record of every code
   point, classified by those same classes, the digit separators of
-  lexvale._patterns, the joiners of lexvale._rules and
-  the characters that lexvale._preparation drops, so that the native pass
+  lexvale._reference.word_pattern, the joiners of lexvale._reference.rules and
+  the characters that lexvale._reference.preparation drops, so that the native pass
   and the pure-Python path classify every character alike (a test checks all
   of them through the native module);
 * ext/core/unicode/unicode_data.h: the analysis core's normalisation and
   case data of every code point (combining class, quick checks, canonical
   and compatibility decompositions, composition pairs, full lower case, and
   the cased and case-ignorable properties of the final sigma, read off
-  str.lower), and the Turkish rule's letters of lexvale._casing, so that the
+  str.lower), and the Turkish rule's letters of lexvale._reference.casing, so that the
   core normalises and lower-cases as the interpreter does (tests check every
   code point).
 
@@ -43,11 +43,11 @@ from pathlib import Path
 CHECKOUT = Path(__file__).resolve().parent.parent
 sys.path += [str(CHECKOUT / "src"), str(CHECKOUT / "build" / "release")]  # unless lexvale is found first
 
-from lexvale._preparation import IGNORABLE as IGNORABLE_CLASS  # noqa: E402
-from lexvale._patterns import DIGIT_SEPARATORS  # noqa: E402
-from lexvale._rules import JOINERS  # noqa: E402
-from lexvale._casing import DOTTED_CAPITALS, MARKS_BELOW  # noqa: E402
-from lexvale._folding import DIACRITIC_RANGES  # noqa: E402
+from lexvale._reference.preparation import IGNORABLE as IGNORABLE_CLASS  # noqa: E402
+from lexvale._reference.word_pattern import DIGIT_SEPARATORS  # noqa: E402
+from lexvale._reference.rules import JOINERS  # noqa: E402
+from lexvale._reference.casing import DOTTED_CAPITALS, MARKS_BELOW  # noqa: E402
+from lexvale._reference.folding import DIACRITIC_RANGES  # noqa: E402
 
 HEADER = CHECKOUT / "ext" / "core" / "unicode" / "char_classes.h"
 CORE_HEADER = CHECKOUT / "ext" / "core" / "unicode" / "unicode_data.h"
@@ -129,7 +129,7 @@ JOINER = 256      # U+200C and U+200D: inside words in some languages, dropped i
 SURROGATE = 512   # not encodable: the pure-Python path raises as the stemmer does
 NFC_HARMLESS = 1024   # outside NFC, but NFC makes it separators that change no word
 NFKC_HARMLESS = 2048  # the same for NFKC (a no-break space, an ellipsis)
-DIGIT_SEPARATOR = 4096  # joins two digits into one number (lexvale._patterns.DIGIT_SEPARATORS)
+DIGIT_SEPARATOR = 4096  # joins two digits into one number (lexvale._reference.word_pattern.DIGIT_SEPARATORS)
 SPACE = 8192  # white space (str.isspace, the pattern's \s), where normalisation never joins anything
 
 

@@ -17,7 +17,8 @@ namespace lexvale {
 using CodeSet = core::CodeList;
 
 // How the words of a text are prepared: what the analyzer's settings and the
-// language's rules (lexvale/_rules.py, handed over when the pass is made) ask for.
+// language's rules (lexvale/_reference/rules.py, handed over when the pass is
+// made) ask for.
 struct Preparing {
     bool lowercase;
     bool normal_form;      // any: the typographic apostrophe is "'"

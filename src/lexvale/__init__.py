@@ -29,7 +29,7 @@ TYPE_CHECKING = False
 if TYPE_CHECKING:
     from .analyzer import Analyzer, Token
     from .languages import algorithms, iso_codes, resolve
-    from ._patterns import DEFAULT_PATTERN
+    from ._reference.word_pattern import DEFAULT_PATTERN
     from .stemmers import stemmer
     from .stoplists import read_word_list, stopwords
     from .surface import surface_forms
@@ -44,7 +44,7 @@ __all__ = [
 __version__ = _Davuzod.version()
 
 _HOMES = {
-    "DEFAULT_PATTERN": "_patterns",
+    "DEFAULT_PATTERN": "_reference.word_pattern",
     "Analyzer": "analyzer",
     "Token": "analyzer",
     "algorithms": "languages",

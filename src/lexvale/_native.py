@@ -26,7 +26,7 @@ import warnings
 from collections.abc import Callable, Iterator, Mapping
 from typing import TYPE_CHECKING
 
-from ._rules import LanguageRules
+from ._reference.rules import LanguageRules
 
 if TYPE_CHECKING:
     from ._analysis import LineStemmer, Pass
@@ -114,7 +114,7 @@ def arrow_reader() -> Pass | None:
     if not available():
         return None
     from . import _analysis
-    from ._chain import Token
+    from ._reference.chain import Token
 
     return _analysis.Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "",
                           False)

@@ -3,7 +3,7 @@
 This module is the analyzer's face: its settings' protocol (scikit-learn's
 parameters, pickling, copying, equality) and its entry points. The settings
 are checked and compiled by ``_settings``, and text goes through the chain
-of ``_chain``, or its native compilation where there is one.
+of ``_reference.chain``, or its native compilation where there is one.
 """
 
 from __future__ import annotations
@@ -12,9 +12,11 @@ import re
 from collections.abc import Iterable, Mapping
 from typing import Any, Self
 
-from ._chain import Token, filled, filled_tokens, native_stems_of_text, ngrams, stems_of_text, stems_of_words, tokens_of_text
-from ._patterns import DEFAULT_PATTERN
-from ._preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, NormalForm
+from ._reference.chain import (
+    Token, filled, filled_tokens, native_stems_of_text, ngrams, stems_of_text, stems_of_words, tokens_of_text,
+)
+from ._reference.preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, NormalForm
+from ._reference.word_pattern import DEFAULT_PATTERN
 from ._settings import State, Unusable, build_state, is_default_pattern, kept_setting, state_or_unusable
 from .stemmers import TEXT_CACHE_SIZE
 

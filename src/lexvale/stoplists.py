@@ -58,7 +58,7 @@ def stopwords(language: str) -> frozenset[str]:
     language without a list raises ``ValueError`` naming those with one.
     ``Analyzer(language, stopwords="snowball")`` uses the list.
     """
-    from ._preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, Preparation
+    from ._reference.preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, Preparation
 
     algorithm = resolve(language)
     preparation = Preparation(DEFAULT_FORM, DEFAULT_LOWERCASE, algorithm)

@@ -7,7 +7,7 @@ import threading
 import pytest
 
 from lexvale import _native as native
-from lexvale._rules import rules_of
+from lexvale._reference.rules import rules_of
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 

@@ -46,8 +46,8 @@ def test_docstring_examples_run(name):
     assert module.__doc__
     failures, attempted = doctest.testmod(module, optionflags=doctest.ELLIPSIS)
     assert failures == 0
-    if name in ("lexvale.analyzer", "lexvale.languages", "lexvale.stemmers", "lexvale._casing", "lexvale._folding",
-                "lexvale.stoplists", "lexvale.surface"):
+    if name in ("lexvale.analyzer", "lexvale.languages", "lexvale.stemmers", "lexvale._reference.casing",
+                "lexvale._reference.folding", "lexvale.stoplists", "lexvale.surface"):
         assert attempted > 0
 
 

@@ -9,7 +9,7 @@ import pytest
 
 import Davuzod
 from lexvale import Analyzer, Token
-from lexvale._preparation import Preparation
+from lexvale._reference.preparation import Preparation
 
 FORMS = ["NFC", "NFKC"]
 

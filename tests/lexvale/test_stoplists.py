@@ -135,7 +135,7 @@ LONG_STOP_WORDS = [  # language, stop word, a spelling the algorithm reads alike
 @pytest.mark.parametrize("language, word, variant", LONG_STOP_WORDS, ids=[row[0] for row in LONG_STOP_WORDS])
 def test_a_long_stop_word_gives_itself_and_its_reading_not_every_spelling(language, word, variant):
     # Millions of spellings are not listed: the word as written and as read are stop words.
-    from lexvale._rules import SPELLINGS_LISTED, rules_of
+    from lexvale._reference.rules import SPELLINGS_LISTED, rules_of
 
     analyzer = Analyzer(language, stopwords=[variant])
     assert analyzer(f"{variant} {word}") == []
@@ -157,7 +157,7 @@ def test_the_algorithms_read_those_characters_alike(language):
     # The table of characters read alike tells the truth: in Snowball's own
     # vocabulary, every word that holds one stems as the word written with
     # what the algorithm reads it as.
-    from lexvale._rules import rules_of
+    from lexvale._reference.rules import rules_of
 
     path = VOCABULARIES / language / "voc.txt"
     if not path.exists():

@@ -13,7 +13,7 @@ from hypothesis import strategies as st
 import Davuzod
 from lexvale import DEFAULT_PATTERN, Analyzer
 from lexvale import _native as native
-from lexvale._patterns import HAN, HIRAGANA, LATIN1_PATTERN
+from lexvale._reference.word_pattern import HAN, HIRAGANA, LATIN1_PATTERN
 
 
 @pytest.mark.parametrize(

@@ -20,7 +20,7 @@ if TYPE_CHECKING:
     from collections.abc import Sequence
     from typing import NoReturn
 
-    from .._preparation import NormalForm
+    from .._reference.preparation import NormalForm
 
 __all__ = ["Options", "job_of", "parse", "read_word_file"]
 

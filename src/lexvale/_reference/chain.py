@@ -1,10 +1,10 @@
 """The analyzer's chain on the pure-Python path, the reference that the native pass is held to.
 
-Text goes through it top to bottom: prepared (``_preparation``), cut into
+Text goes through it top to bottom: prepared (``preparation``), cut into
 words by the pattern, stop words dropped, protected and overridden words
 fixed and the rest stemmed, accents folded, n-grams made. The native pass
-(``_native``) runs the same chain compiled, and answers None for text it
-leaves to this one.
+(``lexvale._native``) runs the same chain compiled, and answers None for
+text it leaves to this one.
 """
 
 from __future__ import annotations
@@ -12,11 +12,11 @@ from __future__ import annotations
 from collections.abc import Callable
 from typing import TYPE_CHECKING, NamedTuple, TypeVar
 
-from ._folding import fold
-from .stemmers import stemmer
+from ..stemmers import stemmer
+from .folding import fold
 
 if TYPE_CHECKING:
-    from ._settings import State
+    from .._settings import State
 
 __all__ = ["Token", "filled", "filled_tokens", "native_stems_of_text", "ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
 

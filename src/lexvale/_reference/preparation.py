@@ -5,7 +5,7 @@ only get in the way of search (soft hyphens, zero-width spaces, joiners where
 the language does not write them, byte-order marks, bidirectional controls,
 variation selectors) are dropped; the text is put in a Unicode normal form,
 with the typographic apostrophe unified to "'"; it is lower-cased as its
-language does (``_casing``); and where lower-casing left text that is no
+language does (``casing``); and where lower-casing left text that is no
 longer in the normal form ("J" + caron lower-cases to a "j" + caron, which
 NFC writes as one character "ǰ"), normalised again. Preparation is a fixed
 point: prepared text prepares to itself, so settings prepared once and words
@@ -26,8 +26,8 @@ import re
 import unicodedata
 from typing import Literal, NamedTuple, Protocol
 
-from ._casing import has_word_rules, lower_char, lower_text, lower_word, turkish_dotted_capitals
-from ._rules import rules_of
+from .casing import has_word_rules, lower_char, lower_text, lower_word, turkish_dotted_capitals
+from .rules import rules_of
 
 __all__ = ["DEFAULT_FORM", "DEFAULT_LOWERCASE", "IGNORABLE", "NormalForm", "Offsets", "Preparation"]
 
@@ -210,7 +210,7 @@ class _UnifyApostrophe:
 
 
 class _Lowercase:
-    """Lower case as the language writes it (``_casing``); rules that depend on where a word starts or ends
+    """Lower case as the language writes it (``casing``); rules that depend on where a word starts or ends
     apply to a whole word only."""
 
     __slots__ = ("language",)

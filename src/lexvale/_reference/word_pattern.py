@@ -11,8 +11,8 @@ their words are several characters long and cutting them needs a dictionary:
 a run of them stays one token, as in standard tokenizers without one.
 
 The character classes are Unicode's, written out by tools/unicode_tables.py
-into ``_tables.unicode`` (a pass over all of Unicode at every import would be
-too slow).
+into ``lexvale._tables.unicode`` (a pass over all of Unicode at every import
+would be too slow).
 """
 
 from __future__ import annotations
@@ -20,8 +20,8 @@ from __future__ import annotations
 import functools
 import re
 
-from ._rules import JOINERS
-from ._tables.unicode import HAN, HIRAGANA, MARKS
+from .._tables.unicode import HAN, HIRAGANA, MARKS
+from .rules import JOINERS
 
 __all__ = ["DEFAULT_PATTERN", "DIGIT_SEPARATORS", "HAN", "HIRAGANA", "LATIN1_PATTERN", "default_pattern"]
 

@@ -20,7 +20,7 @@ from __future__ import annotations
 import re
 import unicodedata
 
-from ._preparation import NormalForm
+from .preparation import NormalForm
 
 __all__ = ["DIACRITIC_RANGES", "fold"]
 

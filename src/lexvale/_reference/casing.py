@@ -12,7 +12,7 @@ languages the stemmers serve but wrong for two:
   "nAthair" is "n-athair" in lower case ("our father"), and the Irish
   algorithm strips the "n-" and "t-" it recognises only with the hyphen.
 
-Which language has which rule is ``_rules``' table.
+Which language has which rule is ``rules``' table.
 
 The Greek final sigma is the one rule of the default mapping that depends on
 context: a capital sigma becomes "ς" at the end of a word, "σ" elsewhere.
@@ -28,7 +28,7 @@ import functools
 import re
 import unicodedata
 
-from ._rules import rules_of
+from .rules import rules_of
 
 __all__ = ["DOTTED_CAPITALS", "MARKS_BELOW", "has_word_rules", "lower_text", "lower_word"]
 

@@ -9,7 +9,7 @@ language's rules here; no other module tests a language's name.
   and dropping it changes 789 stems; in Nepali it changes every stem of a
   word that holds one.
 * Turkish writes a dotted and a dotless i in both cases: "I" lower-cases to
-  "ı" and "İ" to "i" (see ``_casing``).
+  "ı" and "İ" to "i" (see ``casing``).
 * Irish marks an initial mutation before a capital vowel without a hyphen:
   "nAthair" is "n-athair" in lower case, the form the algorithm strips.
   Where a hyphen parts the prefix from its word ("ár n-athair", "an
