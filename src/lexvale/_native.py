@@ -27,6 +27,7 @@ from collections.abc import Callable, Iterator, Mapping
 from typing import TYPE_CHECKING
 
 from ._reference.rules import LanguageRules
+from ._token import Token
 
 if TYPE_CHECKING:
     from ._analysis import LineStemmer, Pass
@@ -114,7 +115,6 @@ def arrow_reader() -> Pass | None:
     if not available():
         return None
     from . import _analysis
-    from ._reference.chain import Token
 
     return _analysis.Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "",
                           False)

@@ -17,11 +17,12 @@ from types import MappingProxyType
 from typing import TYPE_CHECKING, Any, NamedTuple
 
 from . import _native
-from ._reference.chain import Token, stems_of_words
+from ._reference.chain import stems_of_words
 from ._reference.folding import fold
 from ._reference.preparation import Preparation
 from ._reference.rules import LanguageRules, rules_of
 from ._reference.word_pattern import DEFAULT_PATTERN, LATIN1_PATTERN, default_pattern
+from ._token import Token
 from .languages import resolve
 from .stemmers import cache_size_error
 from .stoplists import SNOWBALL, raw_stopwords

@@ -173,7 +173,7 @@ def test_pickles_copies_and_reprs_as_its_configuration(config):
 def test_tokens_pickle_under_the_public_module(protocol):
     token = Analyzer().tokens("Cats")[0]
     data = pickle.dumps(token, protocol)
-    assert b"lexvale.analyzer" in data and b"_chain" not in data
+    assert b"lexvale.analyzer" in data and not any(home in data for home in (b"_token", b"_reference", b"_chain"))
     assert pickle.loads(data) == token and type(pickle.loads(data)) is Token
 
 

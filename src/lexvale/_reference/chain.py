@@ -10,36 +10,16 @@ text it leaves to this one.
 from __future__ import annotations
 
 from collections.abc import Callable
-from typing import TYPE_CHECKING, NamedTuple, TypeVar
+from typing import TYPE_CHECKING, TypeVar
 
+from .._token import Token
 from ..stemmers import stemmer
 from .folding import fold
 
 if TYPE_CHECKING:
     from .._settings import State
 
-__all__ = ["Token", "filled", "filled_tokens", "native_stems_of_text", "ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
-
-
-class Token(NamedTuple):
-    """A token of a text: its stem, where its word lies in the original text, and which word it is.
-
-    ``text[start:end] == word`` in the text given to ``Analyzer.tokens``,
-    whatever normalisation and lower-casing changed. ``position`` counts the
-    words of the text from 0, dropped stop words included, as search
-    engines count them for phrases; a word kept beside its stem
-    (``keep_original``) has its stem's position.
-    """
-
-    stem: str
-    start: int
-    end: int
-    word: str
-    position: int
-
-
-# Pickles name the module users import it from, which earlier releases wrote too.
-Token.__module__ = "lexvale.analyzer"
+__all__ = ["filled", "filled_tokens", "native_stems_of_text", "ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
 
 
 def _is_latin1(text: str) -> bool:
