@@ -1,8 +1,8 @@
-"""An analyzer's settings: checked, kept as given, and what is derived from them.
+"""An analyzer's settings: checked, kept as given, and compiled into its ``State``.
 
-``State`` is all an analyzer holds: the settings as given (which it copies,
-pickles and compares as) and everything the chain needs, made once and
-replaced whole when the settings change.
+``build_state`` makes everything the chain needs from the settings, the
+native pass included (kept for the settings compiled last, so that an
+analyzer made again starts with the stems they remembered).
 """
 
 from __future__ import annotations
@@ -12,16 +12,17 @@ import operator
 import re
 import threading
 from collections import OrderedDict
-from collections.abc import Callable, Iterable, Iterator, Mapping
+from collections.abc import Iterable, Iterator, Mapping
 from types import MappingProxyType
-from typing import TYPE_CHECKING, Any, NamedTuple
+from typing import TYPE_CHECKING, Any
 
 from . import _native
 from ._reference.chain import stems_of_words
 from ._reference.folding import fold
 from ._reference.preparation import Preparation
 from ._reference.rules import LanguageRules, rules_of
-from ._reference.word_pattern import DEFAULT_PATTERN, LATIN1_PATTERN, default_pattern
+from ._reference.word_pattern import DEFAULT_PATTERN, LATIN1_PATTERN
+from ._state import State, Unusable
 from ._token import Token
 from .languages import resolve
 from .stemmers import cache_size_error
@@ -30,7 +31,9 @@ from .stoplists import SNOWBALL, raw_stopwords
 if TYPE_CHECKING:
     from ._analysis import Pass
 
-__all__ = ["State", "Unusable", "build_state", "is_default_pattern", "kept_setting", "state_or_unusable"]
+__all__ = [
+    "RECENT_PASSES", "build_state", "forget_recent_passes", "is_default_pattern", "kept_setting", "state_or_unusable",
+]
 
 _FORMS = ("NFC", "NFKC")
 
@@ -60,68 +63,6 @@ def state_or_unusable(params: dict[str, Any]) -> State | Unusable:
         return build_state(params)
     except Exception as error:  # a bad value, a pattern that does not compile...
         return Unusable(params, error)
-
-
-class State(NamedTuple):
-    """An analyzer's settings as given, and all that is derived from them; replaced whole, never changed."""
-
-    params: dict[str, Any]
-    language: str
-    preparation: Preparation
-    custom_pattern: re.Pattern[str] | None  # None: the default pattern, compiled when first used
-    stopwords: frozenset[str]
-    dropped: frozenset[str]  # the stop words, and the words the language never stems alone
-    protected: frozenset[str]
-    overrides: Mapping[str, str]
-    fixed: dict[str, str]  # protected and overridden words and what they give
-    fold_accents: bool
-    keep_original: bool
-    ngram_range: tuple[int, int]
-    cache_size: int
-    latin1_findall: Callable[[str], list[str]] | None
-    folded: dict[str, str]  # stem -> folded stem, bounded by cache_size
-    key: tuple[object, ...]
-    native: Pass | None  # the chain compiled for these settings, where the native module serves them
-    ngram_maker: Callable[[list[str], int, int], list[str]] | None  # the native n-gram maker, or None
-
-    @property
-    def pattern(self) -> re.Pattern[str]:
-        """The compiled pattern whose matches are the words."""
-        return self.custom_pattern if self.custom_pattern is not None else default_pattern()
-
-    @property
-    def findall(self) -> Callable[[str], list[str]] | None:
-        """The pattern's findall, or None where it would give groups rather than the whole matches."""
-        pattern = self.pattern
-        return pattern.findall if pattern.groups == 0 else None
-
-
-class Unusable:
-    """Settings that ``set_params`` took but that make no analyzer, and why.
-
-    They copy, pickle and compare as the settings they are (``key`` equals
-    only that of the same settings); any use raises ``error()``, what
-    building an analyzer from them raised, so that the analyzer's next use
-    fails as its construction would have.
-    """
-
-    __slots__ = ("params", "reason")
-
-    def __init__(self, params: dict[str, Any], reason: Exception) -> None:
-        self.params = params
-        self.reason = reason
-
-    @property
-    def key(self) -> tuple[object, ...]:
-        return ("unusable", self.params)
-
-    def error(self) -> Exception:
-        """The reason, new each time, without the last raise's traceback."""
-        reason = self.reason
-        try:
-            return type(reason)(*reason.args)
-        except Exception:
-            return reason.with_traceback(None)
 
 
 # Collections a configuration keeps as they are given.

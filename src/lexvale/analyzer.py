@@ -17,7 +17,8 @@ from ._reference.chain import (
 )
 from ._reference.preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, NormalForm
 from ._reference.word_pattern import DEFAULT_PATTERN
-from ._settings import State, Unusable, build_state, is_default_pattern, kept_setting, state_or_unusable
+from ._settings import build_state, is_default_pattern, kept_setting, state_or_unusable
+from ._state import State, Unusable
 from ._token import Token
 from .stemmers import TEXT_CACHE_SIZE
 

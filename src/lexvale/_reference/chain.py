@@ -17,7 +17,7 @@ from ..stemmers import stemmer
 from .folding import fold
 
 if TYPE_CHECKING:
-    from .._settings import State
+    from .._state import State
 
 __all__ = ["filled", "filled_tokens", "native_stems_of_text", "ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
 
