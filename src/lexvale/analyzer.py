@@ -12,9 +12,8 @@ import re
 from collections.abc import Iterable, Mapping
 from typing import Any, Self
 
-from ._reference.chain import (
-    filled, filled_tokens, native_stems_of_text, ngrams, stems_of_text, stems_of_words, tokens_of_text,
-)
+from ._holes import filled, filled_tokens, native_stems_of_text
+from ._reference.chain import ngrams, stems_of_text, stems_of_words, tokens_of_text
 from ._reference.preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, NormalForm
 from ._reference.word_pattern import DEFAULT_PATTERN
 from ._settings import build_state, is_default_pattern, kept_setting, state_or_unusable

@@ -9,8 +9,7 @@ text it leaves to this one.
 
 from __future__ import annotations
 
-from collections.abc import Callable
-from typing import TYPE_CHECKING, TypeVar
+from typing import TYPE_CHECKING
 
 from .._token import Token
 from ..stemmers import stemmer
@@ -19,7 +18,7 @@ from .folding import fold
 if TYPE_CHECKING:
     from .._state import State
 
-__all__ = ["filled", "filled_tokens", "native_stems_of_text", "ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
+__all__ = ["ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
 
 
 def _is_latin1(text: str) -> bool:
@@ -76,71 +75,6 @@ def tokens_of_text(state: State, text: str, begin: int, finish: int, first: int 
 def _originals(state: State, words: list[str]) -> list[str]:
     """The prepared words as they are kept beside their stems: folded as the stems are."""
     return _folded(state, words) if state.fold_accents else words
-
-
-def filled_tokens(tokens: list[Token], holes: list[tuple[int, int, int, int]],
-                  fill: Callable[[int, int, int], tuple[list[Token], int]]) -> list[Token]:
-    """`tokens` with each hole (index, start, end, position) filled by fill(start, end, first position),
-    and the positions after each hole moved past the words it held."""
-    merged: list[Token] = []
-    done = 0
-    shift = 0
-    for index, start, end, position in holes:
-        merged += _moved(tokens[done:index], shift)
-        piece, count = fill(start, end, position + shift)
-        merged += piece
-        shift += count
-        done = index
-    merged += _moved(tokens[done:], shift)
-    return merged
-
-
-def _moved(tokens: list[Token], shift: int) -> list[Token]:
-    if not shift:
-        return tokens
-    return [token._replace(position=token.position + shift) for token in tokens]
-
-
-_Piece = TypeVar("_Piece")
-
-
-# Up to this many holes are filled by insertion, past it by one merge.
-_HOLES_FILLED_IN_PLACE = 8
-
-
-def filled(results: list[_Piece], holes: list[tuple[int, int, int, int]],
-            fill: Callable[[int, int], list[_Piece]]) -> list[_Piece]:
-    """`results` with each hole (index, start, end) filled by fill(start, end), in order."""
-    pieces = [(index, fill(start, end)) for index, start, end, _ in holes]
-    if len(pieces) <= _HOLES_FILLED_IN_PLACE:
-        # From the last hole back, so that each index still holds; in place,
-        # so that a long list is not copied for a few holes.
-        for index, piece in reversed(pieces):
-            results[index:index] = piece
-        return results
-    # Many holes: each insertion would move the rest of the list again.
-    merged: list[_Piece] = []
-    done = 0
-    for index, piece in pieces:
-        merged += results[done:index]
-        merged += piece
-        done = index
-    merged += results[done:]
-    return merged
-
-
-def native_stems_of_text(state: State, text: str) -> list[str]:
-    """The same with the native pass, which prepares what it can."""
-    native = state.native
-    assert native is not None
-    stems = native.text(text)
-    if stems is not None:
-        return stems
-    if not state.preparation.has_word_rules(text):
-        stems = native.prepared_text(state.preparation.text(text))
-        if stems is not None:
-            return stems
-    return stems_of_text(state, text)
 
 
 def _words(state: State, prepared: str) -> list[str]:
