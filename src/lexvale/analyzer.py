@@ -426,7 +426,7 @@ class Analyzer:
         """
         from .columns import stems_of_column
 
-        return stems_of_column(self, column)
+        return stems_of_column(column, self, self._ready, type(self).__call__ is Analyzer.__call__)
 
     def prepare(self, word: str) -> str:
         """`word` as this analyzer gives it to the stemmer (steps 1 to 3)."""

@@ -15,12 +15,13 @@ it (pandas, whose Arrow strings are pyarrow's, needs it).
 
 from __future__ import annotations
 
+from collections.abc import Callable
 from typing import TYPE_CHECKING, Any
 
-from . import _native
+from ._native import arrow_reader
 
 if TYPE_CHECKING:
-    from .analyzer import Analyzer
+    from ._state import State
 
 __all__ = ["StemColumn", "stems_of_column"]
 
@@ -39,20 +40,20 @@ class StemColumn:
 
     def __arrow_c_array__(self, requested_schema: object = None) -> tuple[object, object]:
         """The column as (arrow_schema, arrow_array) capsules; a requested schema is not followed."""
-        from . import _analysis
+        from ._analysis import arrow_export_array
 
-        return _analysis.arrow_export_array(self._column)
+        return arrow_export_array(self._column)
 
     def __arrow_c_stream__(self, requested_schema: object = None) -> object:
         """The column as an arrow_array_stream capsule of one array."""
-        from . import _analysis
+        from ._analysis import arrow_export_stream
 
-        return _analysis.arrow_export_stream(self._column)
+        return arrow_export_stream(self._column)
 
     def __len__(self) -> int:
-        from . import _analysis
+        from ._analysis import arrow_length
 
-        return _analysis.arrow_length(self._column)
+        return arrow_length(self._column)
 
     def __repr__(self) -> str:
         return f"<StemColumn of {len(self)} rows>"
@@ -87,20 +88,24 @@ def _source_of(column: Any) -> object:
     )
 
 
-def stems_of_column(analyzer: Analyzer, column: Any) -> Any:
-    from . import analyzer as analyzers
+def stems_of_column(
+    column: Any, analyse: Callable[[str], list[str]], ready: Callable[[], State], own_call: bool
+) -> Any:
+    """The stems ``analyse(row)`` gives for each row of `column`, as an Arrow column (see ``Analyzer.arrow``);
+    for a pandas Series, a Series of them with its index and name.
 
-    """The stems ``analyzer(row)`` gives for each row of `column`, as an Arrow column (see ``Analyzer.arrow``);
-    for a pandas Series, a Series of them with its index and name."""
+    `ready` gives the analyzer's state, or raises what its settings raise when they make no analyzer;
+    `own_call` says that `analyse` is the analyzer's own call, which the native pass may then make itself
+    (a subclass's own call is the analysis its rows get).
+    """
     source = _source_of(column)
-    state = analyzer._ready()
-    native = state.native if state.native is not None else _native.arrow_reader()
+    state = ready()
+    native = state.native if state.native is not None else arrow_reader()
     if native is None:
         raise RuntimeError("Analyzer.arrow needs lexvale's native module, which is not in use here "
                            "(LEXVALE_NO_EXTENSIONS is set, or the module is missing)")
-    # A subclass's own call is the analysis its rows get.
-    scans = state.native is not None and state.ngram_range == (1, 1) and type(analyzer).__call__ is analyzers.Analyzer.__call__
-    stems = StemColumn(native.arrow(source, analyzer, scans))
+    scans = own_call and state.native is not None and state.ngram_range == (1, 1)
+    stems = StemColumn(native.arrow(source, analyse, scans))
     if not _is_pandas_series(column):
         return stems
     import pandas
