@@ -45,7 +45,7 @@ def _loaded() -> bool:
     if os.environ.get("LEXVALE_NO_EXTENSIONS"):
         return False
     try:
-        from . import _analysis
+        from ._analysis import UNICODE_VERSION
     except ImportError:
         import pkgutil
 
@@ -54,13 +54,13 @@ def _loaded() -> bool:
         package = sys.modules[__package__]
         package.__path__ = pkgutil.extend_path(package.__path__, __package__)
         try:
-            from . import _analysis
+            from ._analysis import UNICODE_VERSION
         except ImportError:
             return False
-    if _analysis.UNICODE_VERSION != unicodedata.unidata_version:
+    if UNICODE_VERSION != unicodedata.unidata_version:
         warnings.warn(
             f"lexvale's native analysis pass was built with the character tables of Unicode "
-            f"{_analysis.UNICODE_VERSION}, and this interpreter has Unicode {unicodedata.unidata_version}: "
+            f"{UNICODE_VERSION}, and this interpreter has Unicode {unicodedata.unidata_version}: "
             "analyzers take the pure-Python path, several times slower. To rebuild lexvale for this interpreter, "
             f"in a checkout: make build, then {sys.executable} tools/unicode_tables.py, then make build again.",
             RuntimeWarning,
@@ -100,9 +100,9 @@ def make_pass(
     """A native pass for these settings, or None where there is none."""
     if not available():
         return None
-    from . import _analysis
+    from ._analysis import Pass
 
-    return _analysis.Pass(
+    return Pass(
         algorithm, lowercase, normalize, max(cache_size, 0), dict(entries), unicodedata.is_normalized, fold, token,
         rules.kept_joiners, rules.dotted_i, rules.mutation_letters, rules.mutated_vowels, keep_original,
     )
@@ -114,25 +114,24 @@ def arrow_reader() -> Pass | None:
     done in Python), or None where there is no native module."""
     if not available():
         return None
-    from . import _analysis
+    from ._analysis import Pass
 
-    return _analysis.Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "",
-                          False)
+    return Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "", False)
 
 
 def line_stemmer(algorithm: str) -> LineStemmer | None:
     """A native stemmer of word lists (bytes in, bytes out, as stemwords writes them), or None where there is none."""
     if not available():
         return None
-    from . import _analysis
+    from ._analysis import LineStemmer
 
-    return _analysis.LineStemmer(algorithm)
+    return LineStemmer(algorithm)
 
 
 def ngram_maker() -> Callable[[list[str], int, int], list[str]] | None:
     """The native ``word_ngrams(stems, min_n, max_n)``, or None where there is none."""
     if not available():
         return None
-    from . import _analysis
+    from ._analysis import word_ngrams
 
-    return _analysis.word_ngrams
+    return word_ngrams

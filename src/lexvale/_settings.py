@@ -16,7 +16,7 @@ from collections.abc import Iterable, Iterator, Mapping
 from types import MappingProxyType
 from typing import TYPE_CHECKING, Any
 
-from . import _native
+from ._native import available as native_available, make_pass, ngram_maker
 from ._reference.chain import stems_of_words
 from ._reference.folding import fold
 from ._reference.preparation import Preparation
@@ -227,9 +227,9 @@ def build_state(params: dict[str, Any]) -> State:
             frozenset(given.items()), fold_accents, keep_original, ngram_range, int(cache_size),
         ),
         native=None,
-        ngram_maker=_native.ngram_maker() if ngram_range[1] > 1 else None,
+        ngram_maker=ngram_maker() if ngram_range[1] > 1 else None,
     )
-    if default and _native.available():
+    if default and native_available():
         state = state._replace(native=_compiled_pass(state))
     return state
 
@@ -290,7 +290,7 @@ def _made_pass(state: State) -> Pass | None:
     results = stems_of_words(state, words, use_native=False)
     entries = {word: (result, word in state.dropped) for word, result in zip(words, results)}
     folding = functools.partial(fold, form=state.preparation.normalize) if state.fold_accents else None
-    return _native.make_pass(
+    return make_pass(
         state.language, state.preparation.lowercase, state.preparation.normalize, state.cache_size, entries, folding,
         Token, rules_of(state.language), state.keep_original,
     )
