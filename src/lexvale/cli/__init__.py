@@ -18,10 +18,10 @@ import signal
 import sys
 import threading
 
-from ._chunks import read_chunks
+from ._chunks import chunk_bytes_for, read_chunks
 from ._options import job_of, parse
 from ._output import sink
-from ._runner import chunk_bytes_for, jobs_for, results
+from ._runner import jobs_for, results
 from ._streams import hold_closed_descriptors, let_stdout_go, report
 from ._work import CommandError
 

@@ -11,7 +11,7 @@ if TYPE_CHECKING:
     from collections.abc import Iterator
     from typing import BinaryIO
 
-__all__ = ["CHUNK_BYTES", "WORKER_CHUNK_BYTES", "Chunk", "read_chunks", "transcoded"]
+__all__ = ["CHUNK_BYTES", "WORKER_CHUNK_BYTES", "Chunk", "chunk_bytes_for", "read_chunks", "transcoded"]
 
 # Chunks of this size keep the stems of one chunk in memory the previous chunk
 # freed; much larger ones spend more time taking fresh memory than stemming.
@@ -19,6 +19,12 @@ CHUNK_BYTES = 1 << 16
 # Chunks sent to worker processes: each is pickled and sent, and its result
 # sent back, so fewer and larger ones keep the command's own share small.
 WORKER_CHUNK_BYTES = 1 << 20
+
+
+def chunk_bytes_for(jobs: int) -> int:
+    """The chunk size for `jobs` processes: larger with workers, for whom each chunk is a message each way."""
+    return CHUNK_BYTES if jobs <= 1 else WORKER_CHUNK_BYTES
+
 
 _BLANKS = (b" ", b"\t")
 

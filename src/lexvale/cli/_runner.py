@@ -26,7 +26,7 @@ if TYPE_CHECKING:
     from ._chunks import Chunk
     from ._work import Done, Job
 
-__all__ = ["PARALLEL_BYTES", "chunk_bytes_for", "jobs_for", "results"]
+__all__ = ["PARALLEL_BYTES", "jobs_for", "results"]
 
 # The signals that end the command; its workers' parts are played by the command.
 ENDING_SIGNALS = (signal.SIGINT, signal.SIGTERM, signal.SIGHUP)
@@ -48,13 +48,6 @@ def jobs_for(requested: int, status: os.stat_result | None) -> int:
     if requested > 1 and status is not None and stat.S_ISREG(status.st_mode) and status.st_size < PARALLEL_BYTES:
         return 1
     return requested
-
-
-def chunk_bytes_for(jobs: int) -> int:
-    """The chunk size for `jobs` processes: larger with workers, for whom each chunk is a message each way."""
-    from . import _chunks
-
-    return _chunks.CHUNK_BYTES if jobs <= 1 else _chunks.WORKER_CHUNK_BYTES
 
 
 def _work(job: Job, chunk: Chunk) -> Done:
