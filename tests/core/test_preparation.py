@@ -7,8 +7,8 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from lexvale import Analyzer
-from lexvale._chain import _spans
-from lexvale._rules import rules_of
+from lexvale._reference.chain import _spans
+from lexvale._reference.rules import rules_of
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 

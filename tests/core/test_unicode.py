@@ -13,7 +13,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from lexvale._casing import lower_text
+from lexvale._reference.casing import lower_text
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 
