@@ -177,6 +177,92 @@ def test_tokens_pickle_under_the_public_module(protocol):
     assert pickle.loads(data) == token and type(pickle.loads(data)) is Token
 
 
+# Pickles as earlier releases wrote them (protocol 0 and the default protocol). They name lexvale.analyzer's
+# Token, _restore and Analyzer, which stay there whichever module holds their code.
+EARLIER_PICKLES = [
+    pytest.param(
+        (
+            b'ccopy_reg\n_reconstructor\np0\n(clexvale.analyzer\nToken\np1\nc__builtin__\ntuple\np2\n(Vcat\np'
+            b'3\nI0\nI4\nVCats\np4\nI0\ntp5\ntp6\nRp7\n.'
+        ),
+        lambda: Token("cat", 0, 4, "Cats", 0),
+        id="token-protocol-0",
+    ),
+    pytest.param(
+        (
+            b'\x80\x05\x956\x00\x00\x00\x00\x00\x00\x00\x8c\x10lexvale.analyzer\x94\x8c\x05Token\x94\x93\x94('
+            b'\x8c\x03cat\x94K\x00K\x04\x8c\x04Cats\x94K\x00t\x94\x81\x94.'
+        ),
+        lambda: Token("cat", 0, 4, "Cats", 0),
+        id="token-protocol-5",
+    ),
+    pytest.param(
+        (
+            b'clexvale.analyzer\n_restore\np0\n(clexvale.analyzer\nAnalyzer\np1\n(dp2\nVlanguage\np3\nVgerman'
+            b'\np4\nsVlowercase\np5\nI01\nsVnormalize\np6\nVNFKC\np7\nsVpattern\np8\nNsVstopwords\np9\nVsnowb'
+            b'all\np10\nsVprotected\np11\n(VH\xe4user\np12\ntp13\nsVoverrides\np14\n(dp15\nVStra\xdfen\np16\n'
+            b'Vstrasse\np17\nssVfold_accents\np18\nI01\nsVkeep_original\np19\nI00\nsVngram_range\np20\n(I1\nI'
+            b'2\ntp21\nsVcache_size\np22\nI50000\nstp23\nRp24\n.'
+        ),
+        lambda: Analyzer("german", stopwords="snowball", protected=("Häuser",), overrides={"Straßen": "strasse"},
+                         fold_accents=True, ngram_range=(1, 2)),
+        id="analyzer-protocol-0",
+    ),
+    pytest.param(
+        (
+            b'\x80\x05\x95\x0f\x01\x00\x00\x00\x00\x00\x00\x8c\x10lexvale.analyzer\x94\x8c\x08_restore\x94'
+            b'\x93\x94h\x00\x8c\x08Analyzer\x94\x93\x94}\x94(\x8c\x08language\x94\x8c\x06german\x94\x8c\tlowe'
+            b'rcase\x94\x88\x8c\tnormalize\x94\x8c\x04NFKC\x94\x8c\x07pattern\x94N\x8c\tstopwords\x94\x8c\x08'
+            b'snowball\x94\x8c\tprotected\x94\x8c\x07H\xc3\xa4user\x94\x85\x94\x8c\toverrides\x94}\x94\x8c'
+            b'\x08Stra\xc3\x9fen\x94\x8c\x07strasse\x94s\x8c\x0cfold_accents\x94\x88\x8c\rkeep_original\x94'
+            b'\x89\x8c\x0bngram_range\x94K\x01K\x02\x86\x94\x8c\ncache_size\x94MP\xc3u\x86\x94R\x94.'
+        ),
+        lambda: Analyzer("german", stopwords="snowball", protected=("Häuser",), overrides={"Straßen": "strasse"},
+                         fold_accents=True, ngram_range=(1, 2)),
+        id="analyzer-protocol-5",
+    ),
+    pytest.param(
+        (
+            b'clexvale.analyzer\n_restore\np0\n(clexvale.analyzer\nAnalyzer\np1\n(dp2\nVlanguage\np3\nVgermn'
+            b'\np4\nsVlowercase\np5\nI01\nsVnormalize\np6\nVNFKC\np7\nsVpattern\np8\nNsVstopwords\np9\n(tsVpr'
+            b'otected\np10\n(tsVoverrides\np11\nNsVfold_accents\np12\nI00\nsVkeep_original\np13\nI00\nsVngram'
+            b'_range\np14\n(I1\nI1\ntp15\nsVcache_size\np16\nI50000\nstp17\nRp18\n.'
+        ),
+        lambda: Analyzer().set_params(language="germn"),
+        id="unusable-protocol-0",
+    ),
+    pytest.param(
+        (
+            b'\x80\x05\x95\xe2\x00\x00\x00\x00\x00\x00\x00\x8c\x10lexvale.analyzer\x94\x8c\x08_restore\x94'
+            b'\x93\x94h\x00\x8c\x08Analyzer\x94\x93\x94}\x94(\x8c\x08language\x94\x8c\x05germn\x94\x8c\tlower'
+            b'case\x94\x88\x8c\tnormalize\x94\x8c\x04NFKC\x94\x8c\x07pattern\x94N\x8c\tstopwords\x94)\x8c\tpr'
+            b'otected\x94)\x8c\toverrides\x94N\x8c\x0cfold_accents\x94\x89\x8c\rkeep_original\x94\x89\x8c\x0b'
+            b'ngram_range\x94K\x01K\x01\x86\x94\x8c\ncache_size\x94MP\xc3u\x86\x94R\x94.'
+        ),
+        lambda: Analyzer().set_params(language="germn"),
+        id="unusable-protocol-5",
+    ),
+]
+
+
+def _outcome(analyzer, text):
+    try:
+        return analyzer(text)
+    except Exception as error:
+        return type(error), str(error)
+
+
+@pytest.mark.parametrize("data, made", EARLIER_PICKLES)
+def test_pickles_of_earlier_releases_load_as_what_they_held(data, made):
+    expected = made()
+    loaded = pickle.loads(data)
+    assert type(loaded) is type(expected) and loaded == expected
+    if isinstance(expected, Analyzer):
+        assert loaded.get_params() == expected.get_params()
+        text = "Die Häuser und die Straßen der Stadt"
+        assert _outcome(loaded, text) == _outcome(expected, text)
+
+
 def _escaped(pattern):
     """`pattern` with its non-ASCII characters written as escapes, as earlier releases wrote the default's classes."""
     return "".join(c if c.isascii() else f"\\u{ord(c):04x}" if ord(c) <= 0xFFFF else f"\\U{ord(c):08x}"
