@@ -27,7 +27,6 @@ from collections.abc import Callable, Iterator, Mapping
 from typing import TYPE_CHECKING
 
 from ._reference.rules import LanguageRules
-from ._token import Token
 
 if TYPE_CHECKING:
     from ._analysis import LineStemmer, Pass
@@ -115,6 +114,7 @@ def arrow_reader() -> Pass | None:
     if not available():
         return None
     from ._analysis import Pass
+    from ._token import Token
 
     return Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "", False)
 
