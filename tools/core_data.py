@@ -21,7 +21,7 @@ from pathlib import Path
 CHECKOUT = Path(__file__).resolve().parent.parent
 sys.path += [str(CHECKOUT / "src"), str(CHECKOUT / "build" / "release")]  # unless lexvale is found first
 
-from lexvale._rules import rules_of  # noqa: E402
+from lexvale._reference.rules import rules_of  # noqa: E402
 from lexvale._tables.languages import ALGORITHMS, ISO_CODES  # noqa: E402
 from lexvale.languages import _LOCALE_CODES, _NAMES  # noqa: E402
 from lexvale.stoplists import raw_stopwords, stop_list_languages  # noqa: E402
