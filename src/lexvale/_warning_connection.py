@@ -16,6 +16,8 @@ import warnings
 from collections.abc import Iterable
 from typing import Any, Self
 
+from ._tokenizer_warning import TokenizerWarning
+
 __all__ = ["warning_connection_class"]
 
 _REFUSED = "error in tokenizer constructor"
@@ -29,8 +31,6 @@ def _warn_why(connection: sqlite3.Connection, error: sqlite3.OperationalError) -
     except sqlite3.Error:
         return  # a connection gone, or one the extension was never loaded into
     if reason:
-        from .sqlite import TokenizerWarning
-
         warnings.warn(reason, TokenizerWarning, skip_file_prefixes=(os.path.dirname(__file__),))
 
 

@@ -21,6 +21,8 @@ from __future__ import annotations
 import os
 from typing import TYPE_CHECKING, Any, Protocol
 
+from ._tokenizer_warning import TokenizerWarning
+
 if TYPE_CHECKING:
     import sqlite3
 
@@ -216,11 +218,3 @@ def _value(name: str, value: str) -> Any:
             overrides[word] = stem
         return overrides
     return value
-
-
-class TokenizerWarning(UserWarning):
-    """Why a ``tokenize = 'lexvale ...'`` made no tokenizer; SQLite's error then says only
-    "error in tokenizer constructor". Connections of ``connect()`` warn it; on any connection,
-    ``SELECT lexvale_check()`` gives the reason of the last one refused."""
-
-
