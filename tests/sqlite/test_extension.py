@@ -178,6 +178,8 @@ def test_an_index_of_the_previous_release_is_read_and_written_as_it_was(tmp_path
             assert found == expected, word
 
 
+@pytest.mark.skipif(hasattr(sys, "gettotalrefcount"),
+                    reason="the debug interpreter's sqlite3 asserts that no two threads use a connection at once")
 def test_one_connection_shared_by_threads_no_longer_waits_for_the_interpreter(tmp_path):
     # The tokenizer takes no interpreter lock: a thread inside the connection
     # never waits for one that holds the lock and waits for the connection.
