@@ -51,9 +51,10 @@ bool decompose_one(char32_t code, NormalForm form, Buffer<char32_t>& out) noexce
 }
 
 // Canonical ordering: each run of non-starters sorted by combining class,
-// stably. A short run (nearly all) by insertion, a long one by merging, so
-// that text of many marks costs no more than its length times its log.
-void reorder(char32_t* text, std::size_t length) noexcept {
+// stably. A short run (nearly all) by insertion; a long one by counting its
+// classes, so that text of many marks costs no more than its length. False
+// when memory for a long run runs out.
+bool reorder(char32_t* text, std::size_t length) noexcept {
     constexpr std::size_t short_run = 32;
     for (std::size_t start = 0; start < length;) {
         if (combining_class(text[start]) == 0) {
@@ -65,8 +66,22 @@ void reorder(char32_t* text, std::size_t length) noexcept {
             ++end;
         }
         if (end - start > short_run) {
-            std::stable_sort(text + start, text + end,
-                             [](char32_t a, char32_t b) { return combining_class(a) < combining_class(b); });
+            std::size_t first_of[257] = {};
+            for (std::size_t i = start; i < end; ++i) {
+                ++first_of[combining_class(text[i]) + 1];
+            }
+            for (std::size_t rank = 1; rank < 257; ++rank) {
+                first_of[rank] += first_of[rank - 1];
+            }
+            Buffer<char32_t> sorted;
+            if (!sorted.reserve(end - start)) {
+                return false;
+            }
+            sorted.append(text + start, end - start);  // room enough: only its length is set here
+            for (std::size_t i = start; i < end; ++i) {
+                sorted[first_of[combining_class(text[i])]++] = text[i];
+            }
+            std::copy(sorted.begin(), sorted.end(), text + start);
         } else {
             for (std::size_t i = start + 1; i < end; ++i) {
                 char32_t code = text[i];
@@ -80,6 +95,7 @@ void reorder(char32_t* text, std::size_t length) noexcept {
         }
         start = end;
     }
+    return true;
 }
 
 // The primary composite of `first` and `second`, or 0.
@@ -151,8 +167,7 @@ bool decompose(const char32_t* text, std::size_t length, NormalForm form, Buffer
             return false;
         }
     }
-    reorder(out.data() + start, out.size() - start);
-    return true;
+    return reorder(out.data() + start, out.size() - start);
 }
 
 bool normalize(const char32_t* text, std::size_t length, NormalForm form, Buffer<char32_t>& out) noexcept {
