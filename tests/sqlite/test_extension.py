@@ -152,7 +152,7 @@ def test_a_python_without_lexvale_loads_the_file_and_searches(tmp_path):
         "print(db.execute(\"SELECT group_concat(rowid) FROM docs WHERE docs MATCH 'connect'\").fetchone()[0])\n"
         "print(db.execute('SELECT lexvale_version()').fetchone()[0])\n"
     )
-    run = subprocess.run([sys.executable, "-I", "-c", program, str(path), EXTENSION], capture_output=True, text=True,
+    run = subprocess.run([sys.executable, "-I", "-S", "-c", program, str(path), EXTENSION], capture_output=True, text=True,
                          cwd=tmp_path, timeout=120)
     assert run.returncode == 0, run.stderr
     hits, version = run.stdout.splitlines()
