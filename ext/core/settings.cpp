@@ -56,8 +56,8 @@ bool decode(const char* word, std::size_t size, Buffer<char32_t>& out) noexcept 
 // The working state of one build.
 class Builder {
 public:
-    Builder(const SettingsSpec& spec, Settings& settings, const Language& language, SettingsError& error) noexcept
-        : spec_(spec), settings_(settings), language_(language), error_(error) {}
+    Builder(const SettingsRequest& request, Settings& settings, const Language& language, SettingsError& error) noexcept
+        : request_(request), settings_(settings), language_(language), error_(error) {}
 
     bool build() noexcept {
         if (!add_fixed() || !add_dropped()) {
@@ -70,13 +70,13 @@ public:
             }
             const char* result = fixed_.value(entry);
             std::size_t size = entry.value_size;
-            if (spec_.fold_accents) {
+            if (request_.fold_accents) {
                 if (!decode(result, size, codes_)) {
                     return fail("an override's stem is not UTF-8");
                 }
                 folded_.clear();
                 folded_bytes_.clear();
-                if (!fold(codes_.data(), codes_.size(), spec_.normalize, spec_.form, scratch_, folded_) ||
+                if (!fold(codes_.data(), codes_.size(), request_.normalize, request_.form, scratch_, folded_) ||
                     !encode_utf8(folded_.data(), folded_.size(), folded_bytes_)) {
                     return false;
                 }
@@ -120,12 +120,12 @@ private:
 
     // Overrides, then protected words, which win: a protected word is itself.
     bool add_fixed() noexcept {
-        for (std::size_t i = 0; i < spec_.override_words.count; ++i) {
-            if (!prepare(spec_.override_words.words[i], spec_.override_words.sizes[i])) {
+        for (std::size_t i = 0; i < request_.override_words.count; ++i) {
+            if (!prepare(request_.override_words.words[i], request_.override_words.sizes[i])) {
                 return false;
             }
-            const char* stem = spec_.override_stems.words[i];
-            std::size_t stem_size = spec_.override_stems.sizes[i];
+            const char* stem = request_.override_stems.words[i];
+            std::size_t stem_size = request_.override_stems.sizes[i];
             std::ptrdiff_t at = overrides_.find(prepared_.data(), prepared_.size());
             if (at >= 0) {
                 const StringTable::Entry& entry = overrides_.entry(static_cast<std::size_t>(at));
@@ -138,8 +138,8 @@ private:
                 return false;
             }
         }
-        for (std::size_t i = 0; i < spec_.protected_words.count; ++i) {
-            if (!prepare(spec_.protected_words.words[i], spec_.protected_words.sizes[i]) ||
+        for (std::size_t i = 0; i < request_.protected_words.count; ++i) {
+            if (!prepare(request_.protected_words.words[i], request_.protected_words.sizes[i]) ||
                 !put(fixed_, prepared_.data(), prepared_.size(), prepared_.data(), prepared_.size())) {
                 return false;
             }
@@ -276,7 +276,7 @@ private:
     }
 
     bool add_dropped() noexcept {
-        if (spec_.stop_words == StopWords::snowball) {
+        if (request_.stop_words == StopWords::snowball) {
             if (language_.stop_words == nullptr) {
                 return fail("'%s' has no built-in stop list", language_.algorithm);
             }
@@ -285,14 +285,14 @@ private:
                     return false;
                 }
             }
-        } else if (spec_.stop_words == StopWords::listed) {
-            for (std::size_t i = 0; i < spec_.stop_list.count; ++i) {
-                if (!add_stop_word(spec_.stop_list.words[i], spec_.stop_list.sizes[i])) {
+        } else if (request_.stop_words == StopWords::listed) {
+            for (std::size_t i = 0; i < request_.stop_list.count; ++i) {
+                if (!add_stop_word(request_.stop_list.words[i], request_.stop_list.sizes[i])) {
                     return false;
                 }
             }
         }
-        for (const char* const* word = language_.prefix_words; spec_.drop_prefix_words && *word != nullptr; ++word) {
+        for (const char* const* word = language_.prefix_words; request_.drop_prefix_words && *word != nullptr; ++word) {
             std::size_t size = std::strlen(*word);
             if (fixed_.find(*word, size) < 0 && !put(dropped_, *word, size, "", 0)) {
                 return false;
@@ -301,7 +301,7 @@ private:
         return true;
     }
 
-    const SettingsSpec& spec_;
+    const SettingsRequest& request_;
     Settings& settings_;
     const Language& language_;
     SettingsError& error_;
@@ -451,28 +451,28 @@ bool has_stop_list(const char* algorithm) noexcept {
     return language != nullptr && language->stop_words != nullptr;
 }
 
-bool build_settings(const SettingsSpec& spec, Settings& settings, SettingsError& error) noexcept {
-    const Language* language = language_of(spec.algorithm);
-    if (language == nullptr || std::strlen(spec.algorithm) >= Settings::algorithm_capacity) {
-        std::snprintf(error.message, sizeof error.message, "no algorithm '%s'", spec.algorithm);
+bool build_settings(const SettingsRequest& request, Settings& settings, SettingsError& error) noexcept {
+    const Language* language = language_of(request.algorithm);
+    if (language == nullptr || std::strlen(request.algorithm) >= Settings::algorithm_capacity) {
+        std::snprintf(error.message, sizeof error.message, "no algorithm '%s'", request.algorithm);
         return false;
     }
-    std::memcpy(settings.algorithm, spec.algorithm, std::strlen(spec.algorithm) + 1);
+    std::memcpy(settings.algorithm, request.algorithm, std::strlen(request.algorithm) + 1);
     Preparing& preparing = settings.preparing;
-    preparing.lowercase = spec.lowercase;
-    preparing.normalize = spec.normalize;
-    preparing.form = spec.form;
+    preparing.lowercase = request.lowercase;
+    preparing.normalize = request.normalize;
+    preparing.form = request.form;
     preparing.case_rules.dotted_i = language->dotted_i;
     if (!fill(preparing.kept_joiners, language->kept_joiners, language->kept_joiner_count) ||
         !fill(preparing.mutation_letters, language->mutation_letters, language->mutation_letter_count) ||
         !fill(preparing.mutated_vowels, language->mutated_vowels, language->mutated_vowel_count)) {
-        std::snprintf(error.message, sizeof error.message, "the rules of '%s' hold too many letters", spec.algorithm);
+        std::snprintf(error.message, sizeof error.message, "the rules of '%s' hold too many letters", request.algorithm);
         return false;
     }
-    settings.fold_accents = spec.fold_accents;
-    settings.keep_original = spec.keep_original;
-    settings.cache_bound = spec.cache_bound;
-    return Builder(spec, settings, *language, error).build();
+    settings.fold_accents = request.fold_accents;
+    settings.keep_original = request.keep_original;
+    settings.cache_bound = request.cache_bound;
+    return Builder(request, settings, *language, error).build();
 }
 
 }  // namespace lexvale::core

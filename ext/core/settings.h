@@ -19,7 +19,7 @@ struct WordList {
 
 enum class StopWords { none, snowball, listed };
 
-struct SettingsSpec {
+struct SettingsRequest {
     const char* algorithm = "english";  // libstemmer's canonical name
     bool lowercase = true;
     bool normalize = true;
@@ -40,9 +40,9 @@ struct SettingsError {
     char message[256] = "";
 };
 
-// Fills `settings` (new) from `spec`; false with `error` said, or with an
+// Fills `settings` (new) from `request`; false with `error` said, or with an
 // empty message when memory ran out.
-bool build_settings(const SettingsSpec& spec, Settings& settings, SettingsError& error) noexcept;
+bool build_settings(const SettingsRequest& request, Settings& settings, SettingsError& error) noexcept;
 
 // The canonical algorithm name for `name` (UTF-8): an algorithm's name, an
 // ISO 639 code or a locale tag ("pt_BR.UTF-8", "en-GB"), in any case, as the

@@ -175,7 +175,7 @@ void end_at_whole_character(char* message) noexcept {
 
 bool build(const char* const* arguments, int count, core::Settings& settings, core::Settings& prefixes,
            Refusal& refusal) noexcept {
-    core::SettingsSpec spec;
+    core::SettingsRequest request;
     const char* language = "english";
     int first = 0;
     if (count > 0 && !is_setting(arguments[0]) && std::strcmp(arguments[0], "ngram_range") != 0) {
@@ -193,7 +193,7 @@ bool build(const char* const* arguments, int count, core::Settings& settings, co
     core::Buffer<std::size_t> override_word_sizes;
     core::Buffer<const char*> override_stems;
     core::Buffer<std::size_t> override_stem_sizes;
-    long long cache_size = static_cast<long long>(spec.cache_bound);
+    long long cache_size = static_cast<long long>(request.cache_bound);
     for (int i = first; i < count; i += 2) {
         const char* name = arguments[i];
         const char* value = arguments[i + 1];
@@ -217,12 +217,12 @@ bool build(const char* const* arguments, int count, core::Settings& settings, co
             if (flag < 0) {
                 return refuse(refusal, "%s takes 1 or 0 (true or false, yes or no, on or off), not '%s'", name, value);
             }
-            (name[0] == 'l' ? spec.lowercase : name[0] == 'f' ? spec.fold_accents : spec.keep_original) = flag == 1;
+            (name[0] == 'l' ? request.lowercase : name[0] == 'f' ? request.fold_accents : request.keep_original) = flag == 1;
         } else if (std::strcmp(name, "normalize") == 0) {
             if (equal_ignoring_case(value, "none")) {
-                spec.normalize = false;
+                request.normalize = false;
             } else if (equal_ignoring_case(value, "nfc") || equal_ignoring_case(value, "nfkc")) {
-                spec.form = equal_ignoring_case(value, "nfc") ? core::NormalForm::nfc : core::NormalForm::nfkc;
+                request.form = equal_ignoring_case(value, "nfc") ? core::NormalForm::nfc : core::NormalForm::nfkc;
             } else {
                 char upper[64] = "";
                 for (std::size_t k = 0; value[k] != '\0' && k + 1 < sizeof upper; ++k) {
@@ -243,12 +243,12 @@ bool build(const char* const* arguments, int count, core::Settings& settings, co
             }
         } else if (std::strcmp(name, "stopwords") == 0) {
             if (equal_ignoring_case(value, "snowball")) {
-                spec.stop_words = core::StopWords::snowball;
+                request.stop_words = core::StopWords::snowball;
             } else if (!equal_ignoring_case(value, "none")) {
                 if (!stop_words.split(value)) {
                     return out_of_memory(refusal);
                 }
-                spec.stop_words = core::StopWords::listed;
+                request.stop_words = core::StopWords::listed;
             }
         } else if (std::strcmp(name, "protected") == 0) {
             if (!protected_words.split(value)) {
@@ -277,22 +277,22 @@ bool build(const char* const* arguments, int count, core::Settings& settings, co
     if (algorithm == nullptr) {
         return unknown_language(refusal, language);
     }
-    spec.algorithm = algorithm;
-    spec.stop_list = stop_words.list();
-    spec.protected_words = protected_words.list();
-    spec.override_words = {override_words.data(), override_word_sizes.data(), override_words.size()};
-    spec.override_stems = {override_stems.data(), override_stem_sizes.data(), override_stems.size()};
+    request.algorithm = algorithm;
+    request.stop_list = stop_words.list();
+    request.protected_words = protected_words.list();
+    request.override_words = {override_words.data(), override_word_sizes.data(), override_words.size()};
+    request.override_stems = {override_stems.data(), override_stem_sizes.data(), override_stems.size()};
     // A negative bound leaves the table unbounded, as the package's cache sizes do.
-    spec.cache_bound = cache_size < 0 ? SIZE_MAX : static_cast<std::size_t>(cache_size);
+    request.cache_bound = cache_size < 0 ? SIZE_MAX : static_cast<std::size_t>(cache_size);
     core::SettingsError error;
-    if (!core::build_settings(spec, settings, error)) {
+    if (!core::build_settings(request, settings, error)) {
         return error.message[0] != '\0' ? refuse(refusal, "%s", error.message) : out_of_memory(refusal);
     }
     // A prefix query's last word is never dropped: "the*" begins "their", Irish's "n*" begins "nathair".
-    spec.keep_original = true;
-    spec.stop_words = core::StopWords::none;
-    spec.drop_prefix_words = false;
-    if (!core::build_settings(spec, prefixes, error)) {
+    request.keep_original = true;
+    request.stop_words = core::StopWords::none;
+    request.drop_prefix_words = false;
+    if (!core::build_settings(request, prefixes, error)) {
         return error.message[0] != '\0' ? refuse(refusal, "%s", error.message) : out_of_memory(refusal);
     }
     return true;

@@ -224,36 +224,36 @@ PyObject* probe_analyze(PyObject*, PyObject* args) {
                           &protected_words, &PyDict_Type, &overrides, &fold_accents, &keep_original)) {
         return nullptr;
     }
-    lexvale::core::SettingsSpec spec;
-    spec.algorithm = algorithm;
-    spec.lowercase = lowercase != 0;
-    spec.normalize = form != Py_None;
-    if (spec.normalize && !form_of(form, spec.form)) {
+    lexvale::core::SettingsRequest request;
+    request.algorithm = algorithm;
+    request.lowercase = lowercase != 0;
+    request.normalize = form != Py_None;
+    if (request.normalize && !form_of(form, request.form)) {
         return nullptr;
     }
     std::vector<std::string> storage[4];
     std::vector<const char*> words[4];
     std::vector<std::size_t> sizes[4];
     if (PyUnicode_Check(stopwords) && PyUnicode_CompareWithASCIIString(stopwords, "snowball") == 0) {
-        spec.stop_words = lexvale::core::StopWords::snowball;
+        request.stop_words = lexvale::core::StopWords::snowball;
     } else if (stopwords != Py_None) {
-        spec.stop_words = lexvale::core::StopWords::listed;
-        if (!word_list_of(stopwords, storage[0], words[0], sizes[0], spec.stop_list)) {
+        request.stop_words = lexvale::core::StopWords::listed;
+        if (!word_list_of(stopwords, storage[0], words[0], sizes[0], request.stop_list)) {
             return nullptr;
         }
     }
     Ref keys = Ref::steal(PyDict_Keys(overrides));
     Ref values = keys ? Ref::steal(PyDict_Values(overrides)) : Ref();
-    if (!values || !word_list_of(protected_words, storage[1], words[1], sizes[1], spec.protected_words) ||
-        !word_list_of(keys.get(), storage[2], words[2], sizes[2], spec.override_words) ||
-        !word_list_of(values.get(), storage[3], words[3], sizes[3], spec.override_stems)) {
+    if (!values || !word_list_of(protected_words, storage[1], words[1], sizes[1], request.protected_words) ||
+        !word_list_of(keys.get(), storage[2], words[2], sizes[2], request.override_words) ||
+        !word_list_of(values.get(), storage[3], words[3], sizes[3], request.override_stems)) {
         return nullptr;
     }
-    spec.fold_accents = fold_accents != 0;
-    spec.keep_original = keep_original != 0;
+    request.fold_accents = fold_accents != 0;
+    request.keep_original = keep_original != 0;
     auto settings = std::make_unique<lexvale::core::Settings>();
     lexvale::core::SettingsError error;
-    if (!lexvale::core::build_settings(spec, *settings, error)) {
+    if (!lexvale::core::build_settings(request, *settings, error)) {
         return error.message[0] != 0 ? PyErr_Format(PyExc_ValueError, "%s", error.message) : PyErr_NoMemory();
     }
     lexvale::core::Analysis analysis(*settings);
