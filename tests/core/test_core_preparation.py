@@ -2,6 +2,8 @@
 the same words, prepared alike, at the same places, for every setting of the preparation and each language's
 rules."""
 
+import os
+
 import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
@@ -11,6 +13,10 @@ from lexvale._reference.chain import _spans
 from lexvale._reference.rules import rules_of
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
+
+# Under the sanitizers, which look for memory errors rather than wrong answers, fewer examples.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
+EXAMPLES = 40 if SANITIZED else 300
 
 LANGUAGES = ["english", "turkish", "irish", "greek", "persian", "hindi", "german"]
 PREPARATIONS = [("NFKC", True), ("NFC", True), (None, True), ("NFKC", False), (None, False)]
@@ -34,7 +40,7 @@ ALPHABET = st.sampled_from(
 )
 
 
-@settings(max_examples=300)
+@settings(max_examples=EXAMPLES)
 @given(st.text(ALPHABET, max_size=24))
 @pytest.mark.parametrize("normalize, lowercase", PREPARATIONS)
 @pytest.mark.parametrize("language", LANGUAGES)
@@ -43,7 +49,7 @@ def test_words_of_running_text_are_the_references(language, normalize, lowercase
     assert core.prepare_words([text], settings_of(language, normalize, lowercase)) == [expected]
 
 
-@settings(max_examples=300)
+@settings(max_examples=EXAMPLES)
 @given(st.text(ALPHABET, max_size=12))
 @pytest.mark.parametrize("normalize, lowercase", PREPARATIONS)
 @pytest.mark.parametrize("language", LANGUAGES)

@@ -76,7 +76,7 @@ ALPHABET = st.sampled_from(
 )
 
 
-@settings(max_examples=3000)
+@settings(max_examples=400 if SANITIZED else 3000)
 @given(st.lists(st.text(ALPHABET, max_size=12), min_size=1, max_size=20))
 def test_random_text_normalises_as_unicodedata_does(texts):
     for form in FORMS:
@@ -96,7 +96,7 @@ def test_long_runs_of_marks_are_ordered_as_unicodedata_orders_them(marks):
         assert core.normalize(texts, form) == [unicodedata.normalize(form, text) for text in texts]
 
 
-@settings(max_examples=1000)
+@settings(max_examples=150 if SANITIZED else 1000)
 @given(st.text(ALPHABET, max_size=16))
 def test_text_cut_before_a_segment_start_normalises_piece_by_piece(text):
     for form in FORMS:
@@ -136,7 +136,7 @@ def test_a_capital_sigma_beside_every_code_point_is_final_as_str_lower_decides(c
 CASE_ALPHABET = st.sampled_from("AaΣσΩ\u0301'\u02b0\u00ad1 .:IİiıỊĮḬ\u0323\u0307\u0330Ж\u1e9e")
 
 
-@settings(max_examples=3000)
+@settings(max_examples=400 if SANITIZED else 3000)
 @given(st.text(CASE_ALPHABET, max_size=14))
 def test_random_text_lower_cases_as_the_reference_does(text):
     assert core.lower([text], False) == [text.lower()]
