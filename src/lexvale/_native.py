@@ -119,6 +119,12 @@ def arrow_reader() -> Pass | None:
     return Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "", False)
 
 
+def feature_counter() -> Pass | None:
+    """A pass that counts features analysed elsewhere (a pass without an analysis of its own, the one that
+    reads Arrow columns for such analyzers), or None where there is no native module."""
+    return arrow_reader()
+
+
 def line_stemmer(algorithm: str) -> LineStemmer | None:
     """A native stemmer of word lists (bytes in, bytes out, as stemwords writes them), or None where there is none."""
     if not available():

@@ -161,6 +161,7 @@ def test_bytes_are_decoded_as_scikit_learn_decodes_them():
 
 def test_parameters_are_the_analyzers_settings_and_scikit_learns(documents):
     from sklearn.base import clone
+    from sklearn.feature_extraction import text
 
     import lexvale
 
@@ -168,7 +169,8 @@ def test_parameters_are_the_analyzers_settings_and_scikit_learns(documents):
     vectorizer = lexvale.TfidfVectorizer("de", stopwords=stop, min_df=2, sublinear_tf=True)
     params = vectorizer.get_params()
     assert params["language"] == "de" and params["stopwords"] is stop and params["sublinear_tf"] is True
-    assert set(ANALYZER_SETTINGS) <= set(params) and "analyzer" not in params and "token_pattern" not in params
+    assert set(ANALYZER_SETTINGS) <= set(params)
+    assert set(text.TfidfVectorizer().get_params()) <= set(params)
     assert " ".join(repr(vectorizer).split()) == (
         "TfidfVectorizer(language='de', min_df=2, stopwords=['a'], sublinear_tf=True)")
     copy = clone(vectorizer)

@@ -1,0 +1,135 @@
+"""Documents to the arrays of a sparse matrix: each document's features counted (or hashed) by column.
+
+The native pass counts wherever there is one, without a Python object per
+feature: it analyses the documents itself where the analysis is a language's
+own, and otherwise counts the lists that the analysis callable returns.
+The pure-Python path counts by the same rules.
+"""
+
+from __future__ import annotations
+
+import operator
+from collections.abc import Buffer, Callable, Iterable
+from dataclasses import dataclass
+from typing import Any
+
+import numpy as np
+import scipy.sparse as sp
+
+from .._native import feature_counter
+
+__all__ = ["Counting", "as_configured", "count_features", "hash_features"]
+
+
+@dataclass(frozen=True)
+class Counting:
+    """How documents become features: `analyse` (a document's features, from the document as given), and,
+    where the native pass can analyse for itself, the `native` pass, `prepare` (what the pass reads of a
+    document, for a file or a preprocessor) and `text_analysis` (the features of prepared text)."""
+
+    analyse: Callable[[Any], list[str]]
+    native: Any = None
+    prepare: Callable[[Any], Any] | None = None
+    text_analysis: Callable[[Any], list[str]] | None = None
+
+    def plan(self, documents: Iterable[Any]) -> tuple[Any, Iterable[Any], Callable[[Any], list[str]], bool]:
+        """The pass to count with, the documents it reads, what analyses those it leaves, and whether it
+        analyses the rest itself."""
+        if self.native is not None:
+            if self.prepare is None:
+                return self.native, documents, self.analyse, True
+            assert self.text_analysis is not None
+            return self.native, map(self.prepare, documents), self.text_analysis, True
+        return feature_counter(), documents, self.analyse, False
+
+
+def _index_arrays(indices: Buffer, indptr: Buffer, index_size: int) -> tuple[np.ndarray, np.ndarray]:
+    """The index arrays the native counting made, without a copy: int32 (as scikit-learn makes them) unless
+    the entries need int64."""
+    dtype = np.int32 if index_size == 4 else np.int64
+    return np.frombuffer(indices, dtype=dtype), np.frombuffer(indptr, dtype=dtype)
+
+
+def as_configured(arrays: tuple[Any, Any, Any], shape: tuple[int, int], dtype: Any) -> Any:
+    """A CSR matrix of `arrays` (data, indices, indptr), a ``csr_array`` where scikit-learn's configuration
+    asks for sparse arrays, else a ``csr_matrix``, as scikit-learn's own vectorizers return."""
+    from sklearn import get_config
+
+    kind = sp.csr_array if get_config().get("sparse_interface") == "sparray" else sp.csr_matrix
+    return kind(arrays, shape=shape, dtype=dtype)
+
+
+def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool, counting: Counting,
+                   dtype: Any) -> Any:
+    """The count matrix of `documents`, by the columns of `vocabulary` (to which new features are added
+    unless `fixed`), each row's columns in increasing order."""
+    native, read, fallback, analyse = counting.plan(documents)
+    if native is None:
+        counts, columns, starts = _count_in_python(read, vocabulary, fixed, fallback)
+    else:
+        indices, indptr, values, index_size = native.count(read, vocabulary, fixed, fallback, analyse)
+        columns, starts = _index_arrays(indices, indptr, index_size)
+        counts = np.frombuffer(values, dtype=np.int64)
+    matrix = as_configured((counts, columns, starts), (len(starts) - 1, len(vocabulary)), dtype)
+    matrix.sort_indices()
+    return matrix
+
+
+def hash_features(documents: Iterable[Any], n_features: int, alternate_sign: bool, counting: Counting,
+                  dtype: Any) -> Any:
+    """The hashed matrix of `documents`: each feature's MurmurHash3 (of its UTF-8, seed 0) picks its column
+    and, with `alternate_sign`, its sign, as scikit-learn's ``FeatureHasher`` does; each row's columns once."""
+    native, read, fallback, analyse = counting.plan(documents)
+    if native is None:
+        from sklearn.feature_extraction import FeatureHasher
+
+        hasher = FeatureHasher(n_features=n_features, input_type="string", dtype=dtype,
+                               alternate_sign=alternate_sign)
+        matrix = hasher.transform(map(fallback, read))
+        if matrix.shape[0] == 0:
+            raise ValueError("Cannot vectorize empty sequence.")
+        return as_configured((matrix.data, matrix.indices, matrix.indptr), matrix.shape, dtype)
+    indices, indptr, values, index_size = native.hash_count(read, n_features, alternate_sign, fallback, analyse)
+    columns, starts = _index_arrays(indices, indptr, index_size)
+    if len(starts) == 1:
+        raise ValueError("Cannot vectorize empty sequence.")
+    matrix = as_configured((np.frombuffer(values, dtype=np.float64), columns, starts),
+                           (len(starts) - 1, n_features), dtype)
+    matrix.sum_duplicates()  # sorted and once already: this marks it so
+    return matrix
+
+
+def _count_in_python(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool,
+                     analyse: Callable[[Any], list[str]]) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """The pure-Python path's counting, as the native pass counts: (counts, indices, indptr)."""
+    indices: list[int] = []
+    indptr = [0]
+    counts: list[int] = []
+    for document in documents:
+        row: dict[int, int] = {}
+        for feature in analyse(document):
+            column = vocabulary.get(feature)
+            if column is None:
+                if fixed:
+                    continue
+                column = vocabulary[feature] = len(vocabulary)
+            elif fixed and (type(column) is not int or not 0 <= column < len(vocabulary)):
+                column = _column_of(feature, column, len(vocabulary))
+            row[column] = row.get(column, 0) + 1
+        indices.extend(row)
+        counts.extend(row.values())
+        indptr.append(len(indices))
+    dtype = np.int32 if max(len(indices), len(vocabulary)) <= np.iinfo(np.int32).max else np.int64
+    return (np.asarray(counts, dtype=np.int64), np.asarray(indices, dtype=dtype), np.asarray(indptr, dtype=dtype))
+
+
+def _column_of(feature: str, index: object, size: int) -> int:
+    """The column a fixed vocabulary gives `feature`: an int (NumPy's too) in ``range(size)``, as the native
+    counting takes it; the column is where its count goes, so one past the vocabulary is refused."""
+    try:
+        column = operator.index(index)  # type: ignore[arg-type]
+    except TypeError:
+        raise TypeError(f"the vocabulary gives {feature!r} the column {index!r}, which is not an int") from None
+    if not 0 <= column < size:
+        raise ValueError(f"the vocabulary gives {feature!r} the column {column!r}, outside range({size})")
+    return column
