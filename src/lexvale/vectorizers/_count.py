@@ -8,6 +8,7 @@ from typing import Any
 
 import numpy as np
 
+from .._parallel import thread_count
 from ..analyzer import DEFAULTS
 from ._base import TextVectorizer, refuse_single_string
 from ._counting import count_features
@@ -135,7 +136,8 @@ class CountVectorizer(TextVectorizer):
         self._warn_unused()
         given = self._given_vocabulary()
         vocabulary: dict[str, int] = {} if given is None else given
-        counts = count_features(raw_documents, vocabulary, given is not None, self._counting(), self.dtype)
+        counts = count_features(raw_documents, vocabulary, given is not None, self._counting(), self.dtype,
+                                  thread_count(self.n_jobs))
         if given is None and not vocabulary:
             raise ValueError("empty vocabulary; perhaps the documents only contain stop words")
         if self.binary:
@@ -159,7 +161,8 @@ class CountVectorizer(TextVectorizer):
         refuse_single_string(raw_documents)
         vocabulary = self._fitted_vocabulary()
         self._checked_params()
-        counts = count_features(raw_documents, vocabulary, True, self._counting(), self.dtype)
+        counts = count_features(raw_documents, vocabulary, True, self._counting(), self.dtype,
+                                  thread_count(self.n_jobs))
         if self.binary:
             counts.data.fill(1)
         return counts

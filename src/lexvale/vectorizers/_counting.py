@@ -9,6 +9,7 @@ The pure-Python path counts by the same rules.
 from __future__ import annotations
 
 import operator
+from concurrent.futures import ThreadPoolExecutor
 from collections.abc import Buffer, Callable, Iterable
 from dataclasses import dataclass
 from typing import Any
@@ -59,42 +60,106 @@ def as_configured(arrays: tuple[Any, Any, Any], shape: tuple[int, int], dtype: A
     return kind(arrays, shape=shape, dtype=dtype)
 
 
-def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool, counting: Counting,
-                   dtype: Any) -> Any:
-    """The count matrix of `documents`, by the columns of `vocabulary` (to which new features are added
-    unless `fixed`), each row's columns in increasing order."""
+def _count_part(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool,
+                counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """(counts, indices, indptr) of `documents`, by the columns of `vocabulary`, added to unless `fixed`."""
     native, read, fallback, analyse = counting.plan(documents)
     if native is None:
-        counts, columns, starts = _count_in_python(read, vocabulary, fixed, fallback)
+        return _count_in_python(read, vocabulary, fixed, fallback)
+    indices, indptr, values, index_size = native.count(read, vocabulary, fixed, fallback, analyse)
+    columns, starts = _index_arrays(indices, indptr, index_size)
+    return np.frombuffer(values, dtype=np.int64), columns, starts
+
+
+def _parts(documents: Iterable[Any], threads: int) -> list[Any]:
+    """`documents` in `threads` contiguous ranges, in order (fewer where there are few documents)."""
+    listed = documents if isinstance(documents, list) else list(documents)
+    size = -(-len(listed) // threads) or 1
+    return [listed[start : start + size] for start in range(0, len(listed), size)] or [listed]
+
+
+def _renumbering(part_vocabulary: dict[str, int], vocabulary: dict[str, int]) -> np.ndarray:
+    """The column in `vocabulary` of each of a part's columns; the part's new features are added to it, in
+    the order the part met them."""
+    return np.fromiter((vocabulary.setdefault(term, len(vocabulary)) for term in part_vocabulary),
+                       dtype=np.int64, count=len(part_vocabulary))
+
+
+def _index_type(entries: int, columns: int) -> type:
+    return np.int32 if max(entries, columns) <= np.iinfo(np.int32).max else np.int64
+
+
+def _joined(parts: list[tuple[np.ndarray, np.ndarray, np.ndarray]], columns: int) -> tuple[Any, Any, Any]:
+    """The rows of `parts` one after another, as one matrix's (data, indices, indptr)."""
+    entries = sum(len(part[1]) for part in parts)
+    index_type = _index_type(entries, columns)
+    offsets = np.cumsum([0] + [len(part[1]) for part in parts[:-1]])
+    starts = np.concatenate([parts[0][2][:1].astype(index_type)]
+                            + [part[2][1:].astype(index_type) + offset for part, offset in zip(parts, offsets)])
+    return (np.concatenate([part[0] for part in parts]),
+            np.concatenate([part[1] for part in parts]).astype(index_type, copy=False), starts)
+
+
+def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool, counting: Counting,
+                   dtype: Any, threads: int = 1) -> Any:
+    """The count matrix of `documents`, by the columns of `vocabulary` (to which new features are added
+    unless `fixed`), each row's columns in increasing order.
+
+    With several `threads`, each counts a contiguous range of the documents
+    with a vocabulary of its own, with the interpreter's lock released as it
+    scans; their vocabularies are then merged in the order of the ranges, so
+    that each feature has the column it has when one thread counts them all,
+    and the matrix is the same, bit for bit.
+    """
+    if threads == 1:
+        counts, columns, starts = _count_part(documents, vocabulary, fixed, counting)
     else:
-        indices, indptr, values, index_size = native.count(read, vocabulary, fixed, fallback, analyse)
-        columns, starts = _index_arrays(indices, indptr, index_size)
-        counts = np.frombuffer(values, dtype=np.int64)
+        parts = _parts(documents, threads)
+        own = [vocabulary if fixed else {} for _ in parts]
+        with ThreadPoolExecutor(len(parts)) as pool:
+            counted = list(pool.map(_count_part, parts, own, [fixed] * len(parts), [counting] * len(parts)))
+        if not fixed:
+            counted = [(part_counts, _renumbering(part_vocabulary, vocabulary)[part_columns], part_starts)
+                       for (part_counts, part_columns, part_starts), part_vocabulary in zip(counted, own)]
+        counts, columns, starts = _joined(counted, len(vocabulary))
     matrix = as_configured((counts, columns, starts), (len(starts) - 1, len(vocabulary)), dtype)
     matrix.sort_indices()
     return matrix
 
 
-def hash_features(documents: Iterable[Any], n_features: int, alternate_sign: bool, counting: Counting,
-                  dtype: Any) -> Any:
-    """The hashed matrix of `documents`: each feature's MurmurHash3 (of its UTF-8, seed 0) picks its column
-    and, with `alternate_sign`, its sign, as scikit-learn's ``FeatureHasher`` does; each row's columns once."""
+def _hash_part(documents: Iterable[Any], n_features: int, alternate_sign: bool,
+               counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
+    """(values, indices, indptr) of `documents` hashed, each row's columns sorted and once."""
     native, read, fallback, analyse = counting.plan(documents)
     if native is None:
         from sklearn.feature_extraction import FeatureHasher
 
-        hasher = FeatureHasher(n_features=n_features, input_type="string", dtype=dtype,
-                               alternate_sign=alternate_sign)
-        matrix = hasher.transform(map(fallback, read))
-        if matrix.shape[0] == 0:
-            raise ValueError("Cannot vectorize empty sequence.")
-        return as_configured((matrix.data, matrix.indices, matrix.indptr), matrix.shape, dtype)
+        hasher = FeatureHasher(n_features=n_features, input_type="string", alternate_sign=alternate_sign)
+        rows = list(map(fallback, read))
+        if not rows:
+            return np.zeros(0), np.zeros(0, dtype=np.int32), np.zeros(1, dtype=np.int32)
+        matrix = hasher.transform(rows)
+        return matrix.data, matrix.indices, matrix.indptr
     indices, indptr, values, index_size = native.hash_count(read, n_features, alternate_sign, fallback, analyse)
     columns, starts = _index_arrays(indices, indptr, index_size)
+    return np.frombuffer(values, dtype=np.float64), columns, starts
+
+
+def hash_features(documents: Iterable[Any], n_features: int, alternate_sign: bool, counting: Counting,
+                  dtype: Any, threads: int = 1) -> Any:
+    """The hashed matrix of `documents`: each feature's MurmurHash3 (of its UTF-8, seed 0) picks its column
+    and, with `alternate_sign`, its sign, as scikit-learn's ``FeatureHasher`` does; each row's columns once.
+    With several `threads`, each hashes a contiguous range of the documents."""
+    if threads == 1:
+        values, columns, starts = _hash_part(documents, n_features, alternate_sign, counting)
+    else:
+        parts = _parts(documents, threads)
+        with ThreadPoolExecutor(len(parts)) as pool:
+            hashed = list(pool.map(lambda part: _hash_part(part, n_features, alternate_sign, counting), parts))
+        values, columns, starts = _joined(hashed, n_features)
     if len(starts) == 1:
         raise ValueError("Cannot vectorize empty sequence.")
-    matrix = as_configured((np.frombuffer(values, dtype=np.float64), columns, starts),
-                           (len(starts) - 1, n_features), dtype)
+    matrix = as_configured((values, columns, starts), (len(starts) - 1, n_features), dtype)
     matrix.sum_duplicates()  # sorted and once already: this marks it so
     return matrix
 

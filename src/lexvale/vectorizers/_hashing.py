@@ -8,6 +8,7 @@ from typing import Any
 
 import numpy as np
 
+from .._parallel import thread_count
 from ..analyzer import DEFAULTS
 from ._base import TextVectorizer, refuse_single_string
 from ._counting import hash_features
@@ -85,7 +86,8 @@ class HashingVectorizer(TextVectorizer):
         """The hashed matrix of the documents `X`, each row normalised by `norm`."""
         refuse_single_string(X)
         self._checked_params()
-        matrix = hash_features(X, self.n_features, self.alternate_sign, self._counting(), self.dtype)
+        matrix = hash_features(X, self.n_features, self.alternate_sign, self._counting(), self.dtype,
+                               thread_count(self.n_jobs))
         if self.binary:
             matrix.data.fill(1)
         if self.norm is not None:
