@@ -502,6 +502,63 @@ def vectorizer_figures(repeats):
             "ns_per_word": {name: seconds / words * 1e9 for name, seconds in best.items()}, "peak_mib": peaks}
 
 
+def drop_in_figures(repeats):
+    """The vectorizers against scikit-learn's, side by side, on the fortunes and on German documents of
+    Snowball's vocabulary: ms per job, interleaved, best of `repeats`; and peak memory."""
+    try:
+        from sklearn.feature_extraction import text as sk
+    except ImportError:
+        return None
+    import lexvale
+
+    text, source = default_english_text()
+    corpora = {source: ("english", [entry for entry in text.split("\n%\n") if entry.strip()])}
+    german = vocabulary_documents("german", count=15000, words_per_document=30)
+    if german is not None:
+        corpora["German words of Snowball's vocabulary"] = ("german", german)
+    figures = {}
+    for name, (language, docs) in corpora.items():
+        analyzer = lexvale.Analyzer(language)
+        jobs = {
+            "str.split() of each document": lambda: [doc.split() for doc in docs],
+            "scikit-learn CountVectorizer()": lambda: sk.CountVectorizer().fit_transform(docs),
+            "lexvale CountVectorizer(language=None)": lambda: lexvale.CountVectorizer(None).fit_transform(docs),
+            "scikit-learn TfidfVectorizer()": lambda: sk.TfidfVectorizer().fit_transform(docs),
+            "lexvale TfidfVectorizer(language=None)": lambda: lexvale.TfidfVectorizer(None).fit_transform(docs),
+            "lexvale TfidfVectorizer(language=None, n_jobs=2)": lambda: lexvale.TfidfVectorizer(
+                None, n_jobs=2).fit_transform(docs),
+            "scikit-learn TfidfVectorizer(analyzer=Analyzer(language))": lambda: sk.TfidfVectorizer(
+                analyzer=analyzer).fit_transform(docs),
+            "lexvale TfidfVectorizer(language)": lambda: lexvale.TfidfVectorizer(language).fit_transform(docs),
+            "lexvale TfidfVectorizer(language, n_jobs=2)": lambda: lexvale.TfidfVectorizer(
+                language, n_jobs=2).fit_transform(docs),
+            "lexvale HashingVectorizer(language)": lambda: lexvale.HashingVectorizer(language).transform(docs),
+            "lexvale HashingVectorizer(language, n_jobs=2)": lambda: lexvale.HashingVectorizer(
+                language, n_jobs=2).transform(docs),
+        }
+        best = interleaved_best_times(jobs, repeats)
+        peaks = {job: peak_mib(jobs[job]) for job in jobs if "Tfidf" in job}
+        figures[name] = {"docs": len(docs), "words": sum(map(len, jobs["str.split() of each document"]())),
+                         "ms": {job: seconds * 1e3 for job, seconds in best.items()}, "peak_mib": peaks}
+    return figures
+
+
+def print_drop_in(figures):
+    pairs = [("scikit-learn CountVectorizer()", "lexvale CountVectorizer(language=None)", 4),
+             ("scikit-learn TfidfVectorizer()", "lexvale TfidfVectorizer(language=None)", 4),
+             ("scikit-learn TfidfVectorizer(analyzer=Analyzer(language))", "lexvale TfidfVectorizer(language)", 5),
+             ("lexvale TfidfVectorizer(language=None)", "lexvale TfidfVectorizer(language=None, n_jobs=2)", 1.7),
+             ("lexvale TfidfVectorizer(language)", "lexvale TfidfVectorizer(language, n_jobs=2)", 1.7),
+             ("lexvale HashingVectorizer(language)", "lexvale HashingVectorizer(language, n_jobs=2)", 1.7)]
+    for name, f in figures.items():
+        print(f"\nthe vectorizers as drop-ins, {name}: {f['docs']:,} documents, {f['words']:,} words; ms, best run")
+        for job, ms in f["ms"].items():
+            print(f"  {job:60s} {ms:8.1f}  peak {f['peak_mib'].get(job, float('nan')):7.1f} MiB")
+        for slow, fast, target in pairs:
+            ratio = f["ms"][slow] / f["ms"][fast]
+            print(f"  {fast} against {slow}: {ratio:.2f}x (target {target}x)")
+
+
 def arrow_figures(repeats):
     """Arrow columns of fortunes (each fortune a row, the corpus 8 times) to columns of stems: ns per word."""
     try:
@@ -1241,6 +1298,8 @@ def parse_args(argv):
     parser.add_argument("--scale-out-plot", metavar="FILE.png", help="with --scale-out: draw the throughputs")
     parser.add_argument("--search-only", action="store_true",
                         help="measure only FTS5 indexing and hits by tokenizer over the fortunes")
+    parser.add_argument("--vectorizers-only", action="store_true",
+                        help="measure only the vectorizers against scikit-learn's, on one thread and on two")
     parser.add_argument("--forms-only", action="store_true",
                         help="measure only text written in forms the quick scan leaves to the whole preparation")
     parser.add_argument("--soak", type=int, default=0, metavar="N", help="also stream N words through one object")
@@ -1263,6 +1322,9 @@ def main(argv=None):
         return
     if args.forms_only:
         print_forms(forms_figures(args.repeat))
+        return
+    if args.vectorizers_only:
+        print_drop_in(drop_in_figures(args.repeat))
         return
     algorithms = args.algorithm or ["english"]
     sizes = [int(s) for s in args.cache_sizes.split(",") if s.strip()]
