@@ -168,6 +168,14 @@ def test_a_parameter_the_form_would_ignore_or_misread_is_refused_at_use(kind, se
             use(["good news everyone"])
 
 
+def test_lexvales_settings_at_their_defaults_however_written_are_accepted_with_language_none():
+    import lexvale
+
+    for settings in ({"stopwords": []}, {"protected": None}, {"stopwords": frozenset(), "cache_size": 50000}):
+        vectorizer = lexvale.CountVectorizer(language=None, **settings).fit(["cats run"])
+        assert vectorizer.get_feature_names_out().tolist() == ["cats", "run"]
+
+
 def test_what_build_methods_give_pickles_and_works_with_a_language():
     import lexvale
 

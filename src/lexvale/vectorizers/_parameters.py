@@ -59,6 +59,8 @@ _REPLACED_BY = {
 def _is_default(value: object, default: object) -> bool:
     if value is default:
         return True
+    if default == () and (value is None or isinstance(value, (list, tuple, set, frozenset)) and not value):
+        return True  # no words, however given
     try:
         return type(value) is type(default) and bool(value == default)
     except Exception:  # an array's comparison, say: not the default
