@@ -467,6 +467,67 @@ def print_forms(f):
               f"{row['other_ns'] / row['plain_ns']:.2f}x  ({row['words']:,} words)")
 
 
+def plain_figures(repeats):
+    """scikit-learn's default analysis counted natively (PlainPass) against scikit-learn's own vectorizers over
+    the fortunes, one entry a document: the best of `repeats` in ms, interleaved."""
+    try:
+        import numpy as np
+        import scipy.sparse as sp
+        from sklearn.feature_extraction import text as sk
+    except ImportError:
+        return None
+    from lexvale import _native as native
+
+    if not native.available():
+        return None
+    from lexvale._analysis import PlainPass
+
+    text, source = default_english_text()
+    docs = [entry for entry in text.split("\n%\n") if entry.strip()]
+
+    def matrix(result, columns):
+        indices, indptr, values, index_size = result
+        index = np.int32 if index_size == 4 else np.int64
+        return sp.csr_array((np.frombuffer(values, dtype=np.int64), np.frombuffer(indices, dtype=index),
+                             np.frombuffer(indptr, dtype=index)), shape=(len(docs), columns))
+
+    def counted(analysis, fallback):
+        vocabulary = {}
+        made = analysis.count(docs, vocabulary, False, fallback)
+        return matrix(made, len(vocabulary))
+
+    rows = []
+    for name, settings in (("word", {}), ("char_wb (2, 4)", {"analyzer": "char_wb", "ngram_range": (2, 4)})):
+        counter = sk.CountVectorizer(**settings)
+        hasher = sk.HashingVectorizer(norm=None, **settings)
+        analysis = PlainPass(settings.get("analyzer", "word"), True, None, settings.get("ngram_range", (1, 1)), None)
+        fallback = counter.build_analyzer()
+        jobs = {
+            "native count": lambda: counted(analysis, fallback),
+            "CountVectorizer().fit_transform": lambda: counter.fit_transform(docs),
+            "native hash_count": lambda: analysis.hash_count(docs, 2**20, True, fallback),
+            "HashingVectorizer(norm=None).transform": lambda: hasher.transform(docs),
+        }
+        best = interleaved_best_times(jobs, repeats)
+        features = sum(len(fallback(doc)) for doc in docs)
+        rows.append({"analysis": name, "features": features, "ms": {job: seconds * 1e3 for job, seconds in best.items()}})
+    return {"source": source, "docs": len(docs), "megabytes": len(text.encode()) / 1e6, "rows": rows}
+
+
+def print_plain(f):
+    if f is None:
+        print("\nscikit-learn's default analysis: needs scikit-learn and the native pass")
+        return
+    print(f"\nscikit-learn's default analysis over {f['source']}: {f['docs']:,} documents, {f['megabytes']:.1f} MB")
+    for row in f["rows"]:
+        ms = row["ms"]
+        print(f"  {row['analysis']} ({row['features']:,} features)")
+        for native_job, python_job in (("native count", "CountVectorizer().fit_transform"),
+                                       ("native hash_count", "HashingVectorizer(norm=None).transform")):
+            print(f"    {native_job:<18} {ms[native_job]:8.1f} ms   {python_job:<40} {ms[python_job]:8.1f} ms   "
+                  f"{ms[python_job] / ms[native_job]:5.1f}x")
+
+
 def vectorizer_figures(repeats):
     """Text to a feature matrix over the fortunes, one entry a document: ns per word, interleaved, best of `repeats`."""
     try:
@@ -1302,6 +1363,8 @@ def parse_args(argv):
                         help="measure only the vectorizers against scikit-learn's, on one thread and on two")
     parser.add_argument("--forms-only", action="store_true",
                         help="measure only text written in forms the quick scan leaves to the whole preparation")
+    parser.add_argument("--plain-only", action="store_true",
+                        help="measure only scikit-learn's default analysis counted natively against scikit-learn")
     parser.add_argument("--soak", type=int, default=0, metavar="N", help="also stream N words through one object")
     parser.add_argument("--plot", metavar="FILE.png", help="draw throughput against cache size")
     parser.add_argument("--json", metavar="FILE", help="write the raw figures")
@@ -1325,6 +1388,9 @@ def main(argv=None):
         return
     if args.vectorizers_only:
         print_drop_in(drop_in_figures(args.repeat))
+        return
+    if args.plain_only:
+        print_plain(plain_figures(args.repeat))
         return
     algorithms = args.algorithm or ["english"]
     sizes = [int(s) for s in args.cache_sizes.split(",") if s.strip()]

@@ -11,7 +11,8 @@ Three files, from one run and so from one Unicode version:
   lexvale._reference.word_pattern, the joiners of lexvale._reference.rules and
   the characters that lexvale._reference.preparation drops, so that the native pass
   and the pure-Python path classify every character alike (a test checks all
-  of them through the native module);
+  of them through the native module); and the white space and word characters
+  of re's str patterns (\\s, \\w), which scikit-learn's default analysis reads;
 * ext/core/unicode/unicode_data.h: the analysis core's normalisation and
   case data of every code point (combining class, quick checks, canonical
   and compatibility decompositions, composition pairs, full lower case, and
@@ -131,6 +132,7 @@ NFC_HARMLESS = 1024   # outside NFC, but NFC makes it separators that change no 
 NFKC_HARMLESS = 2048  # the same for NFKC (a no-break space, an ellipsis)
 DIGIT_SEPARATOR = 4096  # joins two digits into one number (lexvale._reference.word_pattern.DIGIT_SEPARATORS)
 SPACE = 8192  # white space (str.isspace, the pattern's \s), where normalisation never joins anything
+PYTHON_WORD = 16384  # re's \w in a str pattern (str.isalnum or "_"): the word characters of scikit-learn's tokens
 
 
 def _second_elements() -> set[int]:
@@ -170,6 +172,8 @@ def records(found: dict[str, str]) -> list[tuple[int, int]]:
             bits |= DIGIT_SEPARATOR
         if character.isspace():
             bits |= SPACE
+        if character.isalnum() or character == "_":
+            bits |= PYTHON_WORD
         if character in JOINERS:
             bits |= JOINER
         elif ignorable.fullmatch(character):
@@ -261,6 +265,7 @@ def header_source(found: dict[str, str]) -> str:
         f"    char_nfkc_harmless = {NFKC_HARMLESS},",
         f"    char_digit_separator = {DIGIT_SEPARATOR},",
         f"    char_space = {SPACE},",
+        f"    char_python_word = {PYTHON_WORD},",
         "};",
         "",
         "struct CharRecord {",

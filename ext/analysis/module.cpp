@@ -10,6 +10,7 @@
 #include "module_state.h"
 #include "ngrams.h"
 #include "pass_type.h"
+#include "plain_pass.h"
 #include "raw_memory.h"
 #include "../core/unicode/char_classes.h"
 #include "vocabulary_watch.h"
@@ -28,8 +29,8 @@ AnalysisState& state_of_module(PyObject* module) noexcept {
 int analysis_exec(PyObject* module) noexcept {
     AnalysisState& state = state_of_module(module);
     start_watching(state);
-    for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"LineStemmer", &line_stemmer_spec},
-                              std::pair{"Memory", &memory_spec}}) {
+    for (auto [name, spec] : {std::pair{"Pass", &pass_spec}, std::pair{"PlainPass", &plain_pass_spec},
+                              std::pair{"LineStemmer", &line_stemmer_spec}, std::pair{"Memory", &memory_spec}}) {
         Ref type = Ref::steal(PyType_FromModuleAndSpec(module, spec, nullptr));
         if (!type || PyModule_AddObjectRef(module, name, type.get()) < 0) {
             return -1;

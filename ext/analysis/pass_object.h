@@ -10,6 +10,7 @@
 #include "../binding/ref.h"
 #include "../binding/unlocked.h"
 #include "../core/prepare.h"
+#include "rows.h"
 #include "scan.h"
 #include "word_table.h"
 
@@ -36,18 +37,13 @@ struct PendingWord {
 // of calls that ended for the next ones: one thread at a time always gets
 // the same one back, with the stems it remembers; threads that call at once
 // each warm their own.
-struct Worker {
+// Its table's entries keep what counting calls learnt of their words' features under the calls' marks
+// (WordEntry::mark).
+struct Worker final : MarkKeeper {
     sb_stemmer* stemmer;  // owned
     WordTable table;      // owns its keys and values
     davuzod::Buffer<PyObject*> buried;  // strong: values the table forgot while the lock was released
     davuzod::Buffer<PendingWord> pending;  // the call's words waiting for their objects (kept: no allocation per call)
-    std::uint32_t last_mark;  // the mark of the last counting call (WordEntry::mark)
-    // The fixed vocabulary a counting call last read, by identity only (it
-    // is never dereferenced), the vocabulary generation then, and the mark
-    // its columns were learnt under: a call on it unchanged takes that mark.
-    const void* fixed_vocabulary;
-    std::uint64_t fixed_generation;
-    std::uint32_t fixed_mark;
     Worker* next_idle;
     // The core's preparation of text the quick scan cannot prepare word by
     // word, and what it found (kept: no allocation per call).
@@ -58,6 +54,9 @@ struct Worker {
 
     // Releases what `buried` holds; the interpreter's lock is held.
     void bury() noexcept;
+
+private:
+    void forget_marks() noexcept override { table.clear_marks(); }
 };
 
 struct PassObject {

@@ -10,6 +10,8 @@
 
 #include "../../ext/binding/ref.h"
 #include "../../ext/core/analysis.h"
+#include "../../ext/core/grammar.h"
+#include "../../ext/core/plain_analysis.h"
 #include "../../ext/core/prepare.h"
 #include "../../ext/core/settings.h"
 #include "../../ext/core/unicode/lowercase.h"
@@ -97,6 +99,24 @@ PyObject* probe_starts_segment(PyObject*, PyObject* const* args, Py_ssize_t narg
     return each(args[0], [form](const char32_t* text, std::size_t length, Buffer<char32_t>&, Ref& made) {
         made = Ref::borrow(length > 0 && lexvale::core::starts_segment(text[0], form) ? Py_True : Py_False);
         return true;
+    });
+}
+
+PyObject* probe_decompose(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    NormalForm form{};
+    if (nargs != 2 || !form_of(args[1], form)) {
+        return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_TypeError, "decompose(texts, form)");
+    }
+    return each(args[0], [form](const char32_t* text, std::size_t length, Buffer<char32_t>& out, Ref&) {
+        return lexvale::core::decompose(text, length, form, out);
+    });
+}
+
+// classes(texts): the class bits of each text's first code point.
+PyObject* probe_classes(PyObject*, PyObject* texts) {
+    return each(texts, [](const char32_t* text, std::size_t length, Buffer<char32_t>&, Ref& made) {
+        made = Ref::steal(PyLong_FromUnsignedLong(length > 0 ? lexvale::core::classes_of(text[0]) : 0));
+        return static_cast<bool>(made);
     });
 }
 
@@ -287,6 +307,117 @@ PyObject* probe_analyze(PyObject*, PyObject* args) {
     return result.release();
 }
 
+// The plain analysis's settings from (analyzer, lowercase, strip_accents, min_n, max_n, stop_words), or the
+// settings' error as ValueError.
+bool plain_settings_of(PyObject* const* args, lexvale::core::PlainSettings& settings) {
+    const char* kind = PyUnicode_AsUTF8(args[0]);
+    int lowercase = PyObject_IsTrue(args[1]);
+    const char* strip = args[2] == Py_None ? "" : PyUnicode_AsUTF8(args[2]);
+    Py_ssize_t min_n = PyLong_AsSsize_t(args[3]);
+    Py_ssize_t max_n = PyLong_AsSsize_t(args[4]);
+    if (kind == nullptr || lowercase < 0 || strip == nullptr || PyErr_Occurred()) {
+        return false;
+    }
+    lexvale::core::PlainRequest request;
+    using lexvale::core::AccentStripping;
+    using lexvale::core::FeatureKind;
+    request.kind = std::strcmp(kind, "char") == 0      ? FeatureKind::characters
+                   : std::strcmp(kind, "char_wb") == 0 ? FeatureKind::word_characters
+                                                       : FeatureKind::words;
+    request.lowercase = lowercase != 0;
+    request.strip_accents = std::strcmp(strip, "unicode") == 0 ? AccentStripping::unicode
+                            : std::strcmp(strip, "ascii") == 0 ? AccentStripping::ascii
+                                                               : AccentStripping::none;
+    request.min_n = static_cast<std::size_t>(min_n < 0 ? 0 : min_n);
+    request.max_n = static_cast<std::size_t>(max_n < 0 ? 0 : max_n);
+    std::vector<std::string> storage;
+    std::vector<const char*> words;
+    std::vector<std::size_t> sizes;
+    if (!word_list_of(args[5], storage, words, sizes, request.stop_words)) {
+        return false;
+    }
+    lexvale::core::SettingsError error;
+    if (!lexvale::core::build_plain_settings(request, settings, error)) {
+        PyErr_Format(error.message[0] != 0 ? PyExc_ValueError : PyExc_MemoryError, "%s", error.message);
+        return false;
+    }
+    return true;
+}
+
+// plain_features(texts, analyzer, lowercase, strip_accents, min_n, max_n, stop_words): each text's features by
+// the plain analysis, as str.
+PyObject* probe_plain_features(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 7 || !PyList_Check(args[0])) {
+        return PyErr_Format(PyExc_TypeError,
+                            "plain_features(texts, analyzer, lowercase, strip_accents, min_n, max_n, stop_words)");
+    }
+    auto settings = std::make_unique<lexvale::core::PlainSettings>();
+    if (!plain_settings_of(args + 1, *settings)) {
+        return nullptr;
+    }
+    lexvale::core::PlainAnalysis analysis(*settings);
+    Ref result = Ref::steal(PyList_New(0));
+    for (Py_ssize_t i = 0; result && i < PyList_GET_SIZE(args[0]); ++i) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(args[0], i), &size);
+        Ref features = text == nullptr ? Ref() : Ref::steal(PyList_New(0));
+        if (!features) {
+            return nullptr;
+        }
+        auto sink = [](void* context, const char* feature, std::size_t length) {
+            Ref item = Ref::steal(PyUnicode_DecodeUTF8(feature, static_cast<Py_ssize_t>(length), "strict"));
+            return item && PyList_Append(static_cast<PyObject*>(context), item.get()) == 0;
+        };
+        lexvale::core::Status status = analysis.features(text, static_cast<std::size_t>(size), sink, features.get());
+        if (status != lexvale::core::Status::done) {
+            return PyErr_Occurred() ? nullptr : PyErr_Format(PyExc_RuntimeError, "the analysis stopped: %d",
+                                                              static_cast<int>(status));
+        }
+        if (PyList_Append(result.get(), features.get()) < 0) {
+            return nullptr;
+        }
+    }
+    return result.release();
+}
+
+// plain_preprocess(texts, lowercase, strip_accents): each text as the plain analysis preprocesses it.
+PyObject* probe_plain_preprocess(PyObject*, PyObject* const* args, Py_ssize_t nargs) {
+    if (nargs != 3 || !PyList_Check(args[0])) {
+        return PyErr_Format(PyExc_TypeError, "plain_preprocess(texts, lowercase, strip_accents)");
+    }
+    PyObject* settings_args[6] = {nullptr, args[1], args[2], nullptr, nullptr, Py_None};
+    Ref kind = Ref::steal(PyUnicode_FromString("word"));
+    Ref one = Ref::steal(PyLong_FromLong(1));
+    if (!kind || !one) {
+        return nullptr;
+    }
+    settings_args[0] = kind.get();
+    settings_args[3] = settings_args[4] = one.get();
+    auto settings = std::make_unique<lexvale::core::PlainSettings>();
+    if (!plain_settings_of(settings_args, *settings)) {
+        return nullptr;
+    }
+    lexvale::core::PlainAnalysis analysis(*settings);
+    Ref result = Ref::steal(PyList_New(0));
+    Buffer<char> out;
+    for (Py_ssize_t i = 0; result && i < PyList_GET_SIZE(args[0]); ++i) {
+        Py_ssize_t size = 0;
+        const char* text = PyUnicode_AsUTF8AndSize(PyList_GET_ITEM(args[0], i), &size);
+        bool not_utf8 = false;
+        if (text == nullptr) {
+            return nullptr;
+        }
+        if (!analysis.preprocess(text, static_cast<std::size_t>(size), out, not_utf8)) {
+            return not_utf8 ? PyErr_Format(PyExc_ValueError, "not UTF-8") : PyErr_NoMemory();
+        }
+        Ref made = Ref::steal(PyUnicode_DecodeUTF8(out.data(), static_cast<Py_ssize_t>(out.size()), "strict"));
+        if (!made || PyList_Append(result.get(), made.get()) < 0) {
+            return nullptr;
+        }
+    }
+    return result.release();
+}
+
 // resolve_language(names): the algorithm each name resolves to, or None.
 PyObject* probe_resolve_language(PyObject*, PyObject* names) {
     if (!PyList_Check(names)) {
@@ -316,6 +447,13 @@ PyMethodDef probe_methods[] = {
      METH_FASTCALL, "surely_normal(texts, form): the quick check of each text"},
     {"starts_segment", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_starts_segment)),
      METH_FASTCALL, "starts_segment(texts, form): whether each text's first code point starts a segment"},
+    {"decompose", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_decompose)), METH_FASTCALL,
+     "decompose(texts, form): each text's full decomposition (NFD for NFC, NFKD for NFKC)"},
+    {"classes", probe_classes, METH_O, "classes(texts): the class bits of each text's first code point"},
+    {"plain_features", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_plain_features)),
+     METH_FASTCALL, "plain_features(texts, analyzer, lowercase, strip_accents, min_n, max_n, stop_words)"},
+    {"plain_preprocess", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_plain_preprocess)),
+     METH_FASTCALL, "plain_preprocess(texts, lowercase, strip_accents): each text preprocessed"},
     {"lower", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_lower)), METH_FASTCALL,
      "lower(texts, dotted_i): each text in lower case"},
     {"prepare_words", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(probe_prepare_words)),
