@@ -29,9 +29,10 @@ from typing import TYPE_CHECKING
 from ._reference.rules import LanguageRules
 
 if TYPE_CHECKING:
-    from ._analysis import LineStemmer, Pass
+    from ._analysis import LineStemmer, Pass, PlainPass
 
-__all__ = ["available", "arrow_reader", "disabled", "line_stemmer", "make_pass", "ngram_maker"]
+__all__ = ["available", "arrow_reader", "disabled", "feature_counter", "line_stemmer", "make_pass", "ngram_maker",
+           "plain_pass"]
 
 _switched_off = False
 
@@ -123,6 +124,23 @@ def feature_counter() -> Pass | None:
     """A pass that counts features analysed elsewhere (a pass without an analysis of its own, the one that
     reads Arrow columns for such analyzers), or None where there is no native module."""
     return arrow_reader()
+
+
+def plain_pass(analyzer: str, lowercase: bool, strip_accents: str | None, ngram_range: tuple[int, int],
+               stop_words: frozenset[str] | None) -> PlainPass | None:
+    """scikit-learn's default analysis of these settings compiled, or None where there is no native module."""
+    if not available():
+        return None
+    return _compiled_plain_pass(analyzer, lowercase, strip_accents, ngram_range, stop_words)
+
+
+# The settings used last keep their pass, whose workers stay warm.
+@functools.lru_cache(maxsize=8)
+def _compiled_plain_pass(analyzer: str, lowercase: bool, strip_accents: str | None, ngram_range: tuple[int, int],
+                         stop_words: frozenset[str] | None) -> PlainPass:
+    from ._analysis import PlainPass
+
+    return PlainPass(analyzer, lowercase, strip_accents, ngram_range, stop_words)
 
 
 def line_stemmer(algorithm: str) -> LineStemmer | None:

@@ -91,6 +91,23 @@ def test_language_none_is_scikit_learns_analysis_bit_for_bit(kind, settings, doc
         assert (ours.idf_ == theirs.idf_).all() and ours.idf_.dtype == theirs.idf_.dtype
 
 
+@pytest.mark.parametrize("settings, native", [
+    ({}, True),
+    ({"analyzer": "char", "strip_accents": "ascii", "lowercase": False}, True),
+    ({"stop_words": "english", "ngram_range": (1, 3)}, True),
+    ({"token_pattern": r"\w+"}, False),
+    ({"preprocessor": upper}, False),
+    ({"input": "file"}, False),
+    ({"analyzer": first_letters}, False),
+], ids=lambda value: settings_id(value) if isinstance(value, dict) else str(value))
+def test_scikit_learns_default_analysis_is_counted_natively(settings, native):
+    import lexvale
+    from lexvale import _native
+
+    counting = lexvale.CountVectorizer(language=None, **settings)._counting()
+    assert (counting.plain is not None) == (native and _native.available())
+
+
 @pytest.mark.parametrize("settings", [{}, {"analyzer": "char_wb", "ngram_range": (3, 3), "binary": True},
                                       {"alternate_sign": False, "norm": "l1", "n_features": 1000},
                                       {"stop_words": "english", "ngram_range": (1, 2), "norm": None}], ids=repr)

@@ -16,6 +16,7 @@ from typing import Any
 
 from sklearn.base import BaseEstimator
 
+from .._native import plain_pass
 from ..analyzer import Analyzer
 from ._analysis import (
     CharNgrams, CharWordNgrams, Decoder, LexvaleAnalysis, LexvaleTokenizer, Listed, Preprocessor, ThroughCallable,
@@ -23,7 +24,7 @@ from ._analysis import (
 )
 from ._counting import Counting
 from ._parameters import (
-    SCIKIT_ANALYSIS, accent_stripper, analyzer_settings, check_counting, check_form,
+    DEFAULT_TOKEN_PATTERN, SCIKIT_ANALYSIS, accent_stripper, analyzer_settings, check_counting, check_form,
     check_ngram_range, scikit_stop_words, warn_unused,
 )
 
@@ -192,8 +193,12 @@ class TextVectorizer(BaseEstimator):  # type: ignore[misc]  # scikit-learn is un
         """How this vectorizer's documents become features: natively where the analysis is a language's own
         and the native pass can analyse, else through ``build_analyzer()``'s callable."""
         analyse = self.build_analyzer()
-        if self.language is None or not self._is_own_analysis() or self.ngram_range != (1, 1):
+        if not self._is_own_analysis():
             return Counting(Listed(analyse))
+        if self.language is None:
+            return Counting(Listed(analyse), plain=self._plain_pass())
+        if self.ngram_range != (1, 1):
+            return Counting(analyse)
         analyzer = self.lexvale_analyzer()
         native = analyzer._ready().native
         if native is None:
@@ -202,6 +207,16 @@ class TextVectorizer(BaseEstimator):  # type: ignore[misc]  # scikit-learn is un
         if self.preprocessor is None and isinstance(decode, Decoder) and decode.is_identity():
             return Counting(analyse, native)
         return Counting(analyse, native, _compose(decode, self.preprocessor), analyzer)
+
+    def _plain_pass(self) -> Any:
+        """scikit-learn's analysis compiled, where these parameters ask for its default analysis (the
+        preprocessing and tokenizing its own, documents read as given); else None."""
+        if (self.analyzer not in ("word", "char", "char_wb") or self.preprocessor is not None
+                or self.input != "content" or self.strip_accents not in (None, "unicode", "ascii")
+                or self.analyzer == "word" and (self.tokenizer is not None or self.token_pattern != DEFAULT_TOKEN_PATTERN)):
+            return None
+        return plain_pass(self.analyzer, bool(self.lowercase), self.strip_accents,
+                          check_ngram_range(self.ngram_range), self.get_stop_words() if self.analyzer == "word" else None)
 
     # ---- scikit-learn's protocols
 

@@ -32,6 +32,8 @@ class Counting:
     native: Any = None
     prepare: Callable[[Any], Any] | None = None
     text_analysis: Callable[[Any], list[str]] | None = None
+    # scikit-learn's default analysis compiled, which `analyse` is: it counts exact str itself.
+    plain: Any = None
 
     def plan(self, documents: Iterable[Any]) -> tuple[Any, Iterable[Any], Callable[[Any], list[str]], bool]:
         """The pass to count with, the documents it reads, what analyses those it leaves, and whether it
@@ -63,6 +65,10 @@ def as_configured(arrays: tuple[Any, Any, Any], shape: tuple[int, int], dtype: A
 def _count_part(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool,
                 counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
     """(counts, indices, indptr) of `documents`, by the columns of `vocabulary`, added to unless `fixed`."""
+    if counting.plain is not None:
+        indices, indptr, values, index_size = counting.plain.count(documents, vocabulary, fixed, counting.analyse)
+        columns, starts = _index_arrays(indices, indptr, index_size)
+        return np.frombuffer(values, dtype=np.int64), columns, starts
     native, read, fallback, analyse = counting.plan(documents)
     if native is None:
         return _count_in_python(read, vocabulary, fixed, fallback)
@@ -130,6 +136,11 @@ def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: 
 def _hash_part(documents: Iterable[Any], n_features: int, alternate_sign: bool,
                counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
     """(values, indices, indptr) of `documents` hashed, each row's columns sorted and once."""
+    if counting.plain is not None:
+        indices, indptr, values, index_size = counting.plain.hash_count(documents, n_features, alternate_sign,
+                                                                        counting.analyse)
+        columns, starts = _index_arrays(indices, indptr, index_size)
+        return np.frombuffer(values, dtype=np.float64), columns, starts
     native, read, fallback, analyse = counting.plan(documents)
     if native is None:
         from sklearn.feature_extraction import FeatureHasher
