@@ -195,3 +195,25 @@ def fast_switching():
     sys.setswitchinterval(1e-5)
     yield
     sys.setswitchinterval(interval)
+
+
+#: Unicode's own normalisation tests (Debian's unicode-data).
+NORMALIZATION_TEST = Path("/usr/share/unicode/NormalizationTest.txt.bz2")
+
+
+@functools.cache
+def normalization_test_cases():
+    """NormalizationTest's lines as (c1, c2, c3, c4, c5), of characters this interpreter knows (the file may be
+    of a newer Unicode)."""
+    import bz2
+    import unicodedata
+
+    cases = []
+    for line in bz2.open(NORMALIZATION_TEST, "rt", encoding="utf-8"):
+        fields = line.split("#")[0].split(";")
+        if len(fields) < 5 or line.startswith("@"):
+            continue
+        columns = tuple("".join(chr(int(code, 16)) for code in field.split()) for field in fields[:5])
+        if all(unicodedata.category(c) != "Cn" for c in columns[0]):
+            cases.append(columns)
+    return tuple(cases)

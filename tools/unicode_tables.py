@@ -178,7 +178,12 @@ def records(found: dict[str, str]) -> list[tuple[int, int]]:
             bits |= JOINER
         elif ignorable.fullmatch(character):
             bits |= IGNORABLE
-        unsure = code in seconds or unicodedata.combining(character) != 0
+        # A character may join the one before it where it, or the first
+        # character of its decomposition, is a second element ("\U00016123"
+        # decomposes to U+1611E U+1611F, and U+1611E composes with a U+1611E
+        # before it), or where it reorders with it.
+        decomposed = unicodedata.normalize("NFD", character)
+        unsure = code in seconds or ord(decomposed[0]) in seconds or unicodedata.combining(decomposed[0]) != 0
         if unsure or not unicodedata.is_normalized("NFC", character):
             bits |= NFC_UNSURE
         if unsure or not unicodedata.is_normalized("NFKC", character):
@@ -313,7 +318,10 @@ def _quick_check(form: str, character: str, composes_backward: set[int]) -> int:
     join the character before it, else Yes."""
     if unicodedata.normalize(form, character) != character:
         return QC_NO
-    return QC_MAYBE if ord(character) in composes_backward else QC_YES
+    # Unicode's own quick check calls "\U00016d68" normal before "\U00016d63",
+    # which it composes with: its decomposition begins with a second element.
+    decomposed = unicodedata.normalize("NFD" if form == "NFC" else "NFKD", character)
+    return QC_MAYBE if {ord(character), ord(decomposed[0])} & composes_backward else QC_YES
 
 
 def _derived_case_properties(character: str) -> tuple[bool, bool]:

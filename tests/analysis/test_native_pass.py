@@ -18,7 +18,7 @@ import Davuzod
 from lexvale import Analyzer, Token
 from lexvale import _native as native
 from lexvale.stoplists import stop_list_languages
-from conftest import CHECKOUT, fortunes_text
+from conftest import CHECKOUT, NORMALIZATION_TEST, fortunes_text, normalization_test_cases
 
 ROOT = CHECKOUT
 VOCABULARIES = Path("/usr/share/snowball/data")
@@ -90,6 +90,25 @@ def test_both_paths_agree_on_any_text_with_every_setting(text, options):
     assert_same(fast, slow, text)
     # Again, now that the native table holds the words.
     assert_same(fast, slow, text)
+
+
+@large_corpus
+@pytest.mark.parametrize("options", [
+    {"normalize": form, "lowercase": lowercase, "fold_accents": fold, "keep_original": keep}
+    for form in ("NFKC", "NFC", None) for lowercase, fold, keep in ((True, False, False), (False, True, True))
+] + [{"language": "russian", "stopwords": "snowball"}, {"language": "greek"},
+    {"language": "turkish", "ngram_range": (1, 2)}], ids=repr)
+def test_both_paths_agree_on_unicodes_normalization_tests(options):
+    if not NORMALIZATION_TEST.is_file():
+        pytest.skip("needs Unicode's NormalizationTest.txt (Debian's unicode-data)")
+    fast, slow = both(**options)
+    # Each test's five forms as words of one line, a letter before and a digit after each, so that the text
+    # holds a character in every form and beside other characters; lines of fifty tests.
+    lines = [" ".join(f"a{column}1 {column}" for column in case) for case in normalization_test_cases()]
+    for start in range(0, len(lines), 50):
+        text = "\n".join(lines[start : start + 50])
+        assert fast(text) == slow(text), start
+        assert fast.tokens(text) == slow.tokens(text), start
 
 
 @large_corpus

@@ -6,7 +6,7 @@ from pathlib import Path
 
 import pytest
 
-from conftest import FORTUNES, TOPICS, fortune_entries
+from conftest import FORTUNES, NORMALIZATION_TEST, TOPICS, fortune_entries, normalization_test_cases
 from lexvale import Analyzer
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
@@ -63,6 +63,17 @@ def test_the_cores_tokens_of_the_fortunes_are_the_analyzers():
     texts = [entry for topic in TOPICS for entry in fortune_entries(topic)]
     analyzer = Analyzer("english", stopwords="snowball")
     assert core_tokens(texts, stopwords="snowball") == [expected(analyzer, text) for text in texts]
+
+
+@pytest.mark.parametrize("normalize", ["NFKC", "NFC"])
+def test_the_cores_tokens_of_unicodes_normalization_tests_are_the_analyzers(normalize):
+    if not NORMALIZATION_TEST.is_file():
+        pytest.skip("needs Unicode's NormalizationTest.txt (Debian's unicode-data)")
+    # Each test's forms beside a letter and a digit, and alone: characters that join the one before them
+    # though each is normal alone ("\U00016d63\U00016d68") included.
+    texts = [" ".join(f"a{column}1 {column}" for column in case) for case in normalization_test_cases()]
+    analyzer = Analyzer(normalize=normalize)
+    assert core_tokens(texts, normalize=normalize) == [expected(analyzer, text) for text in texts]
 
 
 def test_a_text_longer_than_a_piece_is_cut_where_nothing_crosses():

@@ -1,7 +1,6 @@
 """The analysis core's Unicode data and algorithms against the interpreter's: every code point normalised and
 lower-cased as unicodedata.normalize and str.lower do, Unicode's own normalisation tests, and random text."""
 
-import bz2
 import os
 import re
 import subprocess
@@ -13,6 +12,7 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
+from conftest import NORMALIZATION_TEST, normalization_test_cases
 from lexvale._reference.casing import lower_text
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
@@ -22,7 +22,6 @@ SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.env
 EVERY_CODE_POINT = [chr(code) for code in range(0, sys.maxunicode + 1, 7 if SANITIZED else 1)
                     if not 0xD800 <= code <= 0xDFFF]
 FORMS = ["NFC", "NFKC"]
-NORMALIZATION_TEST = Path("/usr/share/unicode/NormalizationTest.txt.bz2")
 
 
 def test_the_core_reports_the_unicode_version_of_the_interpreter_it_was_written_from():
@@ -38,19 +37,9 @@ def test_every_code_point_normalises_as_unicodedata_does(form):
 
 
 def normalization_tests():
-    """Unicode's NormalizationTest lines as (c1, c2, c3, c4, c5), of characters this interpreter knows (the file
-    may be of a newer Unicode)."""
     if not NORMALIZATION_TEST.is_file():
         pytest.skip("needs Unicode's NormalizationTest.txt (Debian's unicode-data)")
-    cases = []
-    for line in bz2.open(NORMALIZATION_TEST, "rt", encoding="utf-8"):
-        fields = line.split("#")[0].split(";")
-        if len(fields) < 5 or line.startswith("@"):
-            continue
-        columns = tuple("".join(chr(int(code, 16)) for code in field.split()) for field in fields[:5])
-        if all(unicodedata.category(c) != "Cn" for c in columns[0]):
-            cases.append(columns)
-    return cases
+    return normalization_test_cases()
 
 
 def test_unicodes_normalization_tests_pass():
