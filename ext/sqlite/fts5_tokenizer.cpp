@@ -31,7 +31,7 @@ namespace core = lexvale::core;
 
 // The analysis an index holds: stems made by another analysis would not meet
 // a query's. Raised whenever a release analyses any text differently.
-constexpr const char* analysis_version = "lexvale-analysis 1 (Unicode %s, libstemmer's algorithms)";
+constexpr const char* analysis_version = "lexvale-analysis 2 (Unicode %s, libstemmer's algorithms)";
 
 // What one registration (one connection's FTS5) keeps: its SQLite routines,
 // and why the last settings refused were refused, for lexvale_check().
