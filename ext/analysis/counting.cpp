@@ -165,18 +165,22 @@ PyObject* fill_rows(PassObject* self, Worker& worker, PyObject* documents, PyObj
 }  // namespace
 
 const char pass_count_doc[] =
-    "count(documents, vocabulary, fixed, fallback, analyse, /) -> (indices, indptr, counts, index_size)\n\n"
+    "count(documents, vocabulary, fixed, fallback, analyse, /) -> (indices, indptr, counts, index_size[, features])\n\n"
     "Each document's features counted by the columns of `vocabulary` (a dict, to which new features are added\n"
     "unless `fixed`), as the arrays of a CSR matrix (writable buffers: indices of index_size bytes, 4 where\n"
-    "they fit, and int64 counts). With `analyse`, an exact str is\n"
+    "they fit, and int64 counts), each row's columns in increasing order. With vocabulary None (and not\n"
+    "`fixed`), the call numbers the features itself as it first meets them, without the interpreter's lock,\n"
+    "and gives them in column order (a list of str) after the arrays. With `analyse`, an exact str is\n"
     "scanned by the pass; other documents, and those it leaves to Python, are analysed by `fallback`.";
 
 PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
     bool fixed = false;
     bool analyse = false;
-    if (nargs != 5 || !PyDict_CheckExact(args[1]) || !read_flag(args[2], fixed) || !read_flag(args[4], analyse)) {
+    if (nargs != 5 || !(args[1] == Py_None || PyDict_CheckExact(args[1])) || !read_flag(args[2], fixed) ||
+        !read_flag(args[4], analyse)) {
         if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_TypeError, "count(documents, vocabulary: dict, fixed, fallback, analyse, /)");
+            PyErr_SetString(PyExc_TypeError,
+                            "count(documents, vocabulary: dict | None, fixed, fallback, analyse, /)");
         }
         return nullptr;
     }
@@ -184,11 +188,9 @@ PyObject* pass_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) no
     if (!worker) {
         return nullptr;
     }
-    CountRows rows(*worker, state_of(Py_TYPE(self)), args[1], fixed);
-    if (!rows.start()) {
-        return nullptr;
-    }
-    return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
+    return count_by(*worker, state_of(Py_TYPE(self)), args[1], fixed, [&](RowBuilder& rows) {
+        return fill_rows(as_pass(self), *worker, args[0], args[3], analyse, rows);
+    });
 }
 
 const char pass_hash_count_doc[] =

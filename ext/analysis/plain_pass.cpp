@@ -192,16 +192,17 @@ PyObject* plain_fill_rows(PyObject* self, PlainWorker& worker, PyObject* documen
 }
 
 const char plain_count_doc[] =
-    "count(documents, vocabulary, fixed, fallback, /) -> (indices, indptr, counts, index_size)\n\n"
+    "count(documents, vocabulary, fixed, fallback, /) -> (indices, indptr, counts, index_size[, features])\n\n"
     "Each document's features counted by the columns of `vocabulary` (a dict, to which new features are added\n"
-    "unless `fixed`), as the arrays of a CSR matrix, as Pass.count makes them. An exact str is analysed\n"
-    "natively; other documents, and text with a lone surrogate, by `fallback` (giving a list of str).";
+    "unless `fixed`; or None, for features numbered by the call and given after the arrays), as the arrays\n"
+    "of a CSR matrix, as Pass.count makes them. An exact str is analysed natively; other documents, and text\n"
+    "with a lone surrogate, by `fallback` (giving a list of str).";
 
 PyObject* plain_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) noexcept {
     bool fixed = false;
-    if (nargs != 4 || !PyDict_CheckExact(args[1]) || !read_flag(args[2], fixed)) {
+    if (nargs != 4 || !(args[1] == Py_None || PyDict_CheckExact(args[1])) || !read_flag(args[2], fixed)) {
         if (!PyErr_Occurred()) {
-            PyErr_SetString(PyExc_TypeError, "count(documents, vocabulary: dict, fixed, fallback, /)");
+            PyErr_SetString(PyExc_TypeError, "count(documents, vocabulary: dict | None, fixed, fallback, /)");
         }
         return nullptr;
     }
@@ -209,11 +210,8 @@ PyObject* plain_count(PyObject* self, PyObject* const* args, Py_ssize_t nargs) n
     if (!worker) {
         return nullptr;
     }
-    CountRows rows(*worker, state_of(Py_TYPE(self)), args[1], fixed);
-    if (!rows.start()) {
-        return nullptr;
-    }
-    return plain_fill_rows(self, *worker, args[0], args[3], rows);
+    return count_by(*worker, state_of(Py_TYPE(self)), args[1], fixed,
+                    [&](RowBuilder& rows) { return plain_fill_rows(self, *worker, args[0], args[3], rows); });
 }
 
 const char plain_hash_count_doc[] =

@@ -13,6 +13,7 @@
 
 #include "../binding/buffer.h"
 #include "../binding/ref.h"
+#include "column_table.h"
 #include "module_state.h"
 #include "offsets.h"
 #include "raw_memory.h"
@@ -48,8 +49,8 @@ struct Rows {
     // indices where every entry fits (as scikit-learn makes them), else
     // int64; the values int64 or double. The rows' memory goes to them
     // without a copy, unless one of the index arrays must be widened to
-    // match the other.
-    PyObject* arrays(PyTypeObject* pass_type) noexcept {
+    // match the other. With `features`, it ends the tuple.
+    PyObject* arrays(PyTypeObject* pass_type, PyObject* features = nullptr) noexcept {
         bool narrow = !indices.large && !indptr.large;
         if (!narrow && !(indices.widen() && indptr.widen())) {
             return nullptr;
@@ -60,7 +61,13 @@ struct Rows {
         davuzod::Ref columns = davuzod::Ref::steal(memory_of_offsets(indices));
         davuzod::Ref starts = columns ? davuzod::Ref::steal(memory_of_offsets(indptr)) : davuzod::Ref();
         davuzod::Ref data = starts ? davuzod::Ref::steal(memory_of_items(pass_type, values)) : davuzod::Ref();
-        return data ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), narrow ? 4 : 8) : nullptr;
+        if (!data) {
+            return nullptr;
+        }
+        int index_size = narrow ? 4 : 8;
+        return features == nullptr
+                   ? Py_BuildValue("(OOOi)", columns.get(), starts.get(), data.get(), index_size)
+                   : Py_BuildValue("(OOOiO)", columns.get(), starts.get(), data.get(), index_size, features);
     }
 };
 
@@ -128,6 +135,55 @@ protected:
     ~RowBuilder() = default;
 };
 
+// The counts of the row being made, by column, and the rows made: each row's
+// columns in increasing order, as a CSR matrix with sorted indices has them.
+// Needs no lock; reports running out of memory as Buffer does.
+class ColumnCounts {
+public:
+    bool start() noexcept { return rows_.start(); }
+
+    bool count(std::int64_t column) noexcept {
+        auto at = static_cast<std::size_t>(column);
+        if (at >= counts_.size() && !counts_.resize(std::max(at + 1, 2 * counts_.size()), 0)) {
+            return false;
+        }
+        if (counts_[at]++ == 0 && !touched_.push_back(column)) {
+            return false;
+        }
+        return true;
+    }
+
+    bool end_row() noexcept {
+        // A row has few columns, and a new feature's column follows the
+        // others: they are mostly in order already.
+        std::sort(touched_.begin(), touched_.end());
+        for (std::int64_t column : touched_) {
+            auto& count = counts_[static_cast<std::size_t>(column)];
+            if (!rows_.add(column, count)) {
+                return false;
+            }
+            count = 0;
+        }
+        touched_.clear();
+        return rows_.end_row();
+    }
+
+    void drop_row() noexcept {
+        for (std::int64_t column : touched_) {
+            counts_[static_cast<std::size_t>(column)] = 0;
+        }
+        touched_.clear();
+    }
+
+    PyObject* arrays(PyTypeObject* pass_type, PyObject* features = nullptr) noexcept {
+        return rows_.arrays(pass_type, features);
+    }
+
+private:
+    davuzod::Buffer<std::int64_t> counts_;   // by column, for the row being made; zero elsewhere
+    davuzod::Buffer<std::int64_t> touched_;  // the columns of the row being made
+    Rows<std::int64_t> rows_;
+};
 
 // Counts by vocabulary: a new feature takes the next column, as
 // scikit-learn's vectorizers number them, unless the vocabulary is fixed.
@@ -142,9 +198,9 @@ public:
         release_finished();
     }
 
-    bool start() noexcept { return rows_.start(); }
+    bool start() noexcept { return counts_.start(); }
 
-    bool add_known(std::uint32_t bits) noexcept override { return bits == absent || count(bits); }
+    bool add_known(std::uint32_t bits) noexcept override { return bits == absent || counts_.count(bits); }
 
     bool takes_bytes() const noexcept override { return false; }
 
@@ -193,33 +249,22 @@ public:
         if (static_cast<std::size_t>(column) < absent) {
             learn(memo, static_cast<std::uint32_t>(column));
         }
-        return count(column);
+        return counts_.count(column);
     }
 
     std::uint32_t mark() const noexcept override { return mark_; }
 
     bool end_row() noexcept override {
-        for (std::int64_t column : touched_) {
-            auto& count = counts_[static_cast<std::size_t>(column)];
-            if (!rows_.add(column, count)) {
-                return false;
-            }
-            count = 0;
-        }
-        touched_.clear();
         // The row's new features stay in the vocabulary: their references go once the lock is held.
         if (!finished_.append(added_.data(), added_.size())) {
             return false;
         }
         added_.clear();
-        return rows_.end_row();
+        return counts_.end_row();
     }
 
     bool drop_row() noexcept override {
-        for (std::int64_t column : touched_) {
-            counts_[static_cast<std::size_t>(column)] = 0;
-        }
-        touched_.clear();
+        counts_.drop_row();
         if (added_.empty()) {
             return true;
         }
@@ -235,7 +280,7 @@ public:
         return true;
     }
 
-    PyObject* arrays(PyTypeObject* pass_type) noexcept override { return rows_.arrays(pass_type); }
+    PyObject* arrays(PyTypeObject* pass_type) noexcept override { return counts_.arrays(pass_type); }
 
 private:
     static constexpr std::uint32_t absent = UINT32_MAX;  // an entry's column when a fixed vocabulary lacks it
@@ -273,17 +318,6 @@ private:
         return column;
     }
 
-    bool count(Py_ssize_t column) noexcept {
-        auto at = static_cast<std::size_t>(column);
-        if (at >= counts_.size() && !counts_.resize(std::max(at + 1, 2 * counts_.size()), 0)) {
-            return false;
-        }
-        if (counts_[at]++ == 0 && !touched_.push_back(column)) {
-            return false;
-        }
-        return true;
-    }
-
     void forget_added() noexcept {
         for (PyObject* feature : added_) {
             Py_DECREF(feature);
@@ -297,10 +331,125 @@ private:
     std::uint32_t mark_;
     davuzod::Buffer<PyObject*> added_;        // strong: the features the row being made added to the vocabulary
     davuzod::Buffer<PyObject*> finished_;     // strong: those of finished rows, until release_finished()
-    davuzod::Buffer<std::int64_t> counts_;    // by column, for the row being made; zero elsewhere
-    davuzod::Buffer<std::int64_t> touched_;   // the columns of the row being made, in first-seen order
-    Rows<std::int64_t> rows_;
+    ColumnCounts counts_;
 };
+
+// Counts by a vocabulary the call collects itself: each feature's UTF-8
+// bytes take the next column as they are first met, with no Python object
+// and no lock; the features come out once, in column order, with the
+// arrays. A feature with a lone surrogate (from the fallback) is kept by its
+// "surrogatepass" bytes, which no other text has: the three bytes of a
+// surrogate are not UTF-8.
+class CollectRows final : public RowBuilder {
+public:
+    explicit CollectRows(MarkKeeper& marks) noexcept : marks_(marks), mark_(marks.new_mark()) {}
+
+    bool start() noexcept { return counts_.start(); }
+
+    bool add_known(std::uint32_t bits) noexcept override { return counts_.count(bits); }
+
+    bool takes_bytes() const noexcept override { return true; }
+
+    bool add_bytes(const char* bytes, std::size_t size, Memo* memo) noexcept override {
+        std::int64_t column = table_.column(bytes, size);
+        if (column < 0) {
+            return false;
+        }
+        if (memo != nullptr && column < UINT32_MAX) {
+            memo->learnt = true;
+            memo->bits = static_cast<std::uint32_t>(column);
+        }
+        return counts_.count(column);
+    }
+
+    bool add(PyObject* feature, Memo* memo) noexcept override {
+        if (memo != nullptr && memo->known) {
+            return add_known(memo->bits);
+        }
+        Py_ssize_t size = 0;
+        const char* bytes = PyUnicode_AsUTF8AndSize(feature, &size);
+        davuzod::Ref encoded;
+        if (bytes == nullptr) {
+            if (!PyErr_ExceptionMatches(PyExc_UnicodeEncodeError)) {
+                return false;
+            }
+            PyErr_Clear();
+            encoded = davuzod::Ref::steal(PyUnicode_AsEncodedString(feature, "utf-8", "surrogatepass"));
+            if (!encoded) {
+                return false;
+            }
+            bytes = PyBytes_AS_STRING(encoded.get());
+            size = PyBytes_GET_SIZE(encoded.get());
+        }
+        if (!add_bytes(bytes, static_cast<std::size_t>(size), memo)) {
+            if (!PyErr_Occurred()) {
+                PyErr_NoMemory();
+            }
+            return false;
+        }
+        return true;
+    }
+
+    std::uint32_t mark() const noexcept override { return mark_; }
+
+    bool end_row() noexcept override {
+        row_start_ = table_.size();
+        return counts_.end_row();
+    }
+
+    void release_finished() noexcept override {}
+
+    bool drop_row() noexcept override {
+        counts_.drop_row();
+        if (table_.size() > row_start_) {
+            // The row's new features were the last columns; entries that learnt them learn anew.
+            table_.truncate(row_start_);
+            mark_ = marks_.new_mark();
+        }
+        return true;
+    }
+
+    // The arrays, then the features in column order (a list of str).
+    PyObject* arrays(PyTypeObject* pass_type) noexcept override {
+        davuzod::Ref features = davuzod::Ref::steal(PyList_New(static_cast<Py_ssize_t>(table_.size())));
+        if (!features) {
+            return nullptr;
+        }
+        for (std::size_t column = 0; column < table_.size(); ++column) {
+            PyObject* text = PyUnicode_DecodeUTF8(table_.data(column), static_cast<Py_ssize_t>(table_.length(column)),
+                                                  "surrogatepass");
+            if (text == nullptr) {
+                return nullptr;
+            }
+            PyList_SET_ITEM(features.get(), static_cast<Py_ssize_t>(column), text);
+        }
+        return counts_.arrays(pass_type, features.get());
+    }
+
+private:
+    MarkKeeper& marks_;
+    std::uint32_t mark_;
+    ColumnTable table_;
+    std::size_t row_start_ = 0;  // the features before the row being made
+    ColumnCounts counts_;
+};
+
+// Counts by `vocabulary`: a dict (CountRows), or None for one the call
+// collects (CollectRows, which a fixed vocabulary cannot be).
+// `fill(rows)` makes the rows; its result, or null with an error set.
+template <typename Fill>
+PyObject* count_by(MarkKeeper& marks, AnalysisState* state, PyObject* vocabulary, bool fixed, Fill fill) noexcept {
+    if (vocabulary == Py_None) {
+        if (fixed) {
+            PyErr_SetString(PyExc_TypeError, "a fixed vocabulary must be a dict, not None");
+            return nullptr;
+        }
+        CollectRows rows(marks);
+        return rows.start() ? fill(static_cast<RowBuilder&>(rows)) : nullptr;
+    }
+    CountRows rows(marks, state, vocabulary, fixed);
+    return rows.start() ? fill(static_cast<RowBuilder&>(rows)) : nullptr;
+}
 
 // MurmurHash3's 32-bit hash, as scikit-learn's hashing vectorizers take it of
 // each feature's UTF-8 bytes.

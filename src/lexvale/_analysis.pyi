@@ -1,6 +1,6 @@
 # The native analysis pass (ext/analysis/), private to lexvale.
 from collections.abc import Buffer, Callable, Iterable, Mapping
-from typing import Any, Literal
+from typing import Any, Literal, overload
 
 UNICODE_VERSION: str
 
@@ -33,8 +33,13 @@ class Pass:
     def prepared_text(self, text: str, /) -> list[str] | None: ...
     def words(self, words: list[str], /) -> list[str] | None: ...
     def prepared_words(self, words: list[str], /) -> list[str] | None: ...
+    # With vocabulary None (not fixed), the features numbered by the call follow the arrays, in column order.
+    @overload
     def count(self, documents: Any, vocabulary: dict[str, int], fixed: bool, fallback: Callable[[Any], list[str]],
               analyse: bool, /) -> tuple[Memory, Memory, Memory, int]: ...
+    @overload
+    def count(self, documents: Any, vocabulary: None, fixed: Literal[False], fallback: Callable[[Any], list[str]],
+              analyse: bool, /) -> tuple[Memory, Memory, Memory, int, list[str]]: ...
     def hash_count(self, documents: Any, n_features: int, alternate_sign: bool, fallback: Callable[[Any], list[str]],
                    analyse: bool, /) -> tuple[Memory, Memory, Memory, int]: ...
     def arrow(self, source: object, fallback: Callable[[str], list[str]], analyse: bool, /) -> object: ...
@@ -63,8 +68,12 @@ class PlainPass:
     def features(self, text: str, /) -> list[str] | None: ...  # None: not an exact str, or a lone surrogate
     # As Pass.count and Pass.hash_count, every exact str without a lone surrogate analysed natively, with the
     # lock released; other documents by `fallback`.
+    @overload
     def count(self, documents: Any, vocabulary: dict[str, int], fixed: bool, fallback: Callable[[Any], list[str]],
               /) -> tuple[Memory, Memory, Memory, int]: ...
+    @overload
+    def count(self, documents: Any, vocabulary: None, fixed: Literal[False], fallback: Callable[[Any], list[str]],
+              /) -> tuple[Memory, Memory, Memory, int, list[str]]: ...
     def hash_count(self, documents: Any, n_features: int, alternate_sign: bool, fallback: Callable[[Any], list[str]],
                    /) -> tuple[Memory, Memory, Memory, int]: ...
 

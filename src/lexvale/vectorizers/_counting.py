@@ -62,19 +62,24 @@ def as_configured(arrays: tuple[Any, Any, Any], shape: tuple[int, int], dtype: A
     return kind(arrays, shape=shape, dtype=dtype)
 
 
-def _count_part(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool,
-                counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray]:
-    """(counts, indices, indptr) of `documents`, by the columns of `vocabulary`, added to unless `fixed`."""
+def _count_part(documents: Iterable[Any], vocabulary: dict[str, int] | None,
+                counting: Counting) -> tuple[np.ndarray, np.ndarray, np.ndarray, list[str]]:
+    """(counts, indices, indptr, features) of `documents`: by the columns of a fixed `vocabulary`, or, where
+    it is None, by columns numbered as the features are first met, `features` being them in that order."""
+    fixed = vocabulary is not None
     if counting.plain is not None:
-        indices, indptr, values, index_size = counting.plain.count(documents, vocabulary, fixed, counting.analyse)
-        columns, starts = _index_arrays(indices, indptr, index_size)
-        return np.frombuffer(values, dtype=np.int64), columns, starts
-    native, read, fallback, analyse = counting.plan(documents)
-    if native is None:
-        return _count_in_python(read, vocabulary, fixed, fallback)
-    indices, indptr, values, index_size = native.count(read, vocabulary, fixed, fallback, analyse)
+        result = counting.plain.count(documents, vocabulary, fixed, counting.analyse)
+    else:
+        native, read, fallback, analyse = counting.plan(documents)
+        if native is None:
+            own: dict[str, int] = {}
+            counts, columns, starts = _count_in_python(read, own if vocabulary is None else vocabulary, fixed,
+                                                       fallback)
+            return counts, columns, starts, list(own)
+        result = native.count(read, vocabulary, fixed, fallback, analyse)
+    indices, indptr, values, index_size = result[:4]
     columns, starts = _index_arrays(indices, indptr, index_size)
-    return np.frombuffer(values, dtype=np.int64), columns, starts
+    return np.frombuffer(values, dtype=np.int64), columns, starts, [] if fixed else result[4]
 
 
 def _parts(documents: Iterable[Any], threads: int) -> list[Any]:
@@ -117,18 +122,38 @@ def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: 
     that each feature has the column it has when one thread counts them all,
     and the matrix is the same, bit for bit.
     """
+    own = vocabulary if fixed else None
     if threads == 1:
-        counts, columns, starts = _count_part(documents, vocabulary, fixed, counting)
+        counted = [_count_part(documents, own, counting)]
     else:
         parts = _parts(documents, threads)
-        own = [vocabulary if fixed else {} for _ in parts]
         with ThreadPoolExecutor(len(parts)) as pool:
-            counted = list(pool.map(_count_part, parts, own, [fixed] * len(parts), [counting] * len(parts)))
-        if not fixed:
-            counted = [(part_counts, _renumbering(part_vocabulary, vocabulary)[part_columns], part_starts)
-                       for (part_counts, part_columns, part_starts), part_vocabulary in zip(counted, own)]
-        counts, columns, starts = _joined(counted, len(vocabulary))
+            counted = list(pool.map(_count_part, parts, [own] * len(parts), [counting] * len(parts)))
+    if not fixed:
+        renumbered = []
+        for part_counts, part_columns, part_starts, features in counted:
+            if not vocabulary:
+                # The first part's columns are the vocabulary's: nothing to renumber.
+                vocabulary.update(zip(features, range(len(features))))
+            else:
+                renumbering = np.fromiter((vocabulary.setdefault(term, len(vocabulary)) for term in features),
+                                          dtype=np.int64, count=len(features))
+                # A part's features met in earlier parts keep their earlier
+                # columns, whose order may not be the part's: its rows are
+                # sorted again (by scipy, which skips a part found sorted).
+                part = sp.csr_matrix((part_counts, renumbering[part_columns], part_starts),
+                                     shape=(len(part_starts) - 1, len(vocabulary)))
+                part.sort_indices()
+                part_counts, part_columns = part.data, part.indices
+            renumbered.append((part_counts, part_columns, part_starts, features))
+        counted = renumbered
+    if len(counted) == 1:
+        counts, columns, starts, _ = counted[0]
+    else:
+        counts, columns, starts = _joined([part[:3] for part in counted], len(vocabulary))
     matrix = as_configured((counts, columns, starts), (len(starts) - 1, len(vocabulary)), dtype)
+    # The native counting makes each row's columns increasing: scipy finds
+    # them sorted, and sorts nothing (it sorts the pure-Python path's rows).
     matrix.sort_indices()
     return matrix
 
