@@ -24,7 +24,7 @@ import os
 import unicodedata
 import warnings
 from collections.abc import Callable, Iterator, Mapping
-from typing import TYPE_CHECKING
+from typing import TYPE_CHECKING, Literal
 
 from ._reference.rules import LanguageRules
 
@@ -33,6 +33,10 @@ if TYPE_CHECKING:
 
 __all__ = ["available", "arrow_reader", "disabled", "feature_counter", "line_stemmer", "make_pass", "ngram_maker",
            "plain_pass"]
+
+#: scikit-learn's analyses that a PlainPass compiles, and its accent stripping.
+PlainMode = Literal["word", "char", "char_wb"]
+AccentStripping = Literal["unicode", "ascii"] | None
 
 _switched_off = False
 
@@ -126,7 +130,7 @@ def feature_counter() -> Pass | None:
     return arrow_reader()
 
 
-def plain_pass(analyzer: str, lowercase: bool, strip_accents: str | None, ngram_range: tuple[int, int],
+def plain_pass(analyzer: PlainMode, lowercase: bool, strip_accents: AccentStripping, ngram_range: tuple[int, int],
                stop_words: frozenset[str] | None) -> PlainPass | None:
     """scikit-learn's default analysis of these settings compiled, or None where there is no native module."""
     if not available():
@@ -136,7 +140,8 @@ def plain_pass(analyzer: str, lowercase: bool, strip_accents: str | None, ngram_
 
 # The settings used last keep their pass, whose workers stay warm.
 @functools.lru_cache(maxsize=8)
-def _compiled_plain_pass(analyzer: str, lowercase: bool, strip_accents: str | None, ngram_range: tuple[int, int],
+def _compiled_plain_pass(analyzer: PlainMode, lowercase: bool, strip_accents: AccentStripping,
+                         ngram_range: tuple[int, int],
                          stop_words: frozenset[str] | None) -> PlainPass:
     from ._analysis import PlainPass
 

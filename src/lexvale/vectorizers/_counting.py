@@ -89,13 +89,6 @@ def _parts(documents: Iterable[Any], threads: int) -> list[Any]:
     return [listed[start : start + size] for start in range(0, len(listed), size)] or [listed]
 
 
-def _renumbering(part_vocabulary: dict[str, int], vocabulary: dict[str, int]) -> np.ndarray:
-    """The column in `vocabulary` of each of a part's columns; the part's new features are added to it, in
-    the order the part met them."""
-    return np.fromiter((vocabulary.setdefault(term, len(vocabulary)) for term in part_vocabulary),
-                       dtype=np.int64, count=len(part_vocabulary))
-
-
 def _index_type(entries: int, columns: int) -> type:
     return np.int32 if max(entries, columns) <= np.iinfo(np.int32).max else np.int64
 
