@@ -63,6 +63,8 @@ def limit_features(matrix: Any, vocabulary: dict[str, int], most: float, least: 
                    max_features: int | None) -> tuple[Any, dict[str, int]]:
     """The features in at most `most` and at least `least` documents, and of them the `max_features` most
     frequent: the matrix's columns kept and the vocabulary renumbered (the matrix itself where all stay)."""
+    if most >= matrix.shape[0] and least <= 1 and max_features is None:
+        return matrix, vocabulary  # every feature is in at least one document and at most all
     document_counts = np.bincount(matrix.indices, minlength=matrix.shape[1])
     mask = np.ones(len(document_counts), dtype=bool)
     mask &= document_counts <= most
