@@ -28,6 +28,9 @@ struct PendingWord {
     Py_ssize_t start;
     Py_ssize_t end;
     Py_ssize_t position;
+    // Borrowed from the entry where it had its str when the word was found
+    // (else null): the objects are then made without reading the table again.
+    PyObject* value = nullptr;
 };
 
 // What one call works with: a stemmer and a table of its own. Calls in

@@ -98,7 +98,8 @@ public:
             return false;
         }
         Py_ssize_t position = position_++;
-        if (!worker_.table.entries[at].stop && !pending_.push_back({at, start, end, position})) {
+        const WordEntry& entry = worker_.table.entries[at];
+        if (!entry.stop && !pending_.push_back({at, start, end, position, entry.value})) {
             return false;
         }
         return ++words_ % words_between_lockings != 0 || flush();
@@ -185,7 +186,7 @@ private:
         for (std::size_t i = from; i < to; ++i) {
             const PendingWord& word = pending_[i];
             // Owned by the entry, which no Python code can take from this worker.
-            PyObject* stem = value_of(pass_, worker_, word.entry);
+            PyObject* stem = word.value != nullptr ? word.value : value_of(pass_, worker_, word.entry);
             if (stem == nullptr) {
                 return false;
             }

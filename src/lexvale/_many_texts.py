@@ -12,9 +12,9 @@ every result is what that call gives.
 from __future__ import annotations
 
 import itertools
+import threading
 from bisect import bisect_left
 from collections.abc import Callable, Iterable
-from concurrent.futures import ThreadPoolExecutor
 from typing import TYPE_CHECKING, TypeVar
 
 from ._holes import stems_of_lines, tokens_of_lines
@@ -32,6 +32,11 @@ _Result = TypeVar("_Result")
 # as much as scanning a few thousand characters, so a handful of short texts
 # is done in the calling thread whatever n_jobs says.
 CHARACTERS_PER_THREAD = 16384
+
+# A thread's range is analysed this many characters at a time (a few
+# milliseconds' work), so that when one thread fails (Ctrl-C reaches the
+# calling thread) the others stop soon after, not at the end of their ranges.
+CHARACTERS_PER_PIECE = 1 << 20
 
 
 def checked_texts(texts: Iterable[str], method: str) -> list[str]:
@@ -52,30 +57,53 @@ def checked_texts(texts: Iterable[str], method: str) -> list[str]:
 def in_ranges(texts: list[str], threads: int, work: Callable[[int, int], list[_Result]]) -> list[_Result]:
     """work(start, stop) over contiguous ranges of `texts` of about as many characters each, at most `threads` of
     them and each of CHARACTERS_PER_THREAD or more, each in a thread of its own (the first in the calling one);
-    their results joined in order. An exception in any range is raised once all have ended."""
-    ranges = _ranges(texts, threads)
-    if len(ranges) == 1:
-        return work(*ranges[0])
-    with ThreadPoolExecutor(max_workers=len(ranges) - 1, thread_name_prefix="lexvale-map") as pool:
-        others = [pool.submit(work, start, stop) for start, stop in ranges[1:]]
-        results = work(*ranges[0])
-        for other in others:
-            results += other.result()
-    return results
-
-
-def _ranges(texts: list[str], threads: int) -> list[tuple[int, int]]:
-    """Bounds of contiguous ranges covering `texts`, cut where the characters before reach an equal share."""
+    their results joined in order. The first range's exception to be raised is raised once all threads end."""
     if threads <= 1 or len(texts) <= 1:
-        return [(0, len(texts))]
+        return work(0, len(texts))
     ends = list(itertools.accumulate(map(len, texts)))
-    threads = min(threads, len(texts), max(1, ends[-1] // CHARACTERS_PER_THREAD))
+    ranges = _ranges(ends, threads)
+    if len(ranges) == 1:
+        return work(0, len(texts))
+    results: list[list[_Result]] = [[] for _ in ranges]
+    errors: dict[int, BaseException] = {}
+
+    def run(index: int) -> None:
+        start, stop = ranges[index]
+        try:
+            while start < stop and not errors:
+                before = ends[start - 1] if start else 0
+                end = min(stop, bisect_left(ends, before + CHARACTERS_PER_PIECE, start) + 1)
+                results[index] += work(start, end)
+                start = end
+        except BaseException as error:  # raised in the calling thread, not lost in this one
+            errors[index] = error
+
+    others = [threading.Thread(target=run, args=(index,), name=f"lexvale-map-{index}") for index in range(1, len(ranges))]
+    for thread in others:
+        thread.start()
+    try:
+        run(0)
+    finally:
+        for thread in others:
+            thread.join()
+    if errors:
+        raise errors[min(errors)]
+    joined = results[0]
+    for other in results[1:]:
+        joined += other
+    return joined
+
+
+def _ranges(ends: list[int], threads: int) -> list[tuple[int, int]]:
+    """Contiguous ranges covering the texts whose running character counts are `ends`, cut where the characters
+    before reach an equal share, at most `threads` of them and each of about CHARACTERS_PER_THREAD or more."""
+    threads = min(threads, len(ends), max(1, ends[-1] // CHARACTERS_PER_THREAD))
     cuts = [0]
     for share in range(1, threads):
         cut = bisect_left(ends, ends[-1] * share // threads) + 1
-        if cuts[-1] < cut < len(texts):
+        if cuts[-1] < cut < len(ends):
             cuts.append(cut)
-    cuts.append(len(texts))
+    cuts.append(len(ends))
     return list(itertools.pairwise(cuts))
 
 
