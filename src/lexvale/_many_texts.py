@@ -113,15 +113,16 @@ def stems_of_range(state: State, texts: list[str], start: int, stop: int) -> lis
     if native is None:
         return [ngrams(state, stems_of_text(state, text)) for text in texts[start:stop]]
     found: list[list[str] | None] = native.batch(texts, start, stop, False)
-    if None not in found and state.ngram_range[1] == 1:
-        return found  # type: ignore[return-value]  # no None, as checked
-    results: list[list[str]] = []
-    for text, stems in zip(texts[start:stop], found):
-        if stems is None:
-            # Left to Python: an str subclass, whose methods may differ from str's, goes the pure-Python way.
-            stems = stems_of_lines(state, text) if type(text) is str else stems_of_text(state, text)
-        results.append(ngrams(state, stems))
-    return results
+    with_ngrams = state.ngram_range[1] != 1
+    if with_ngrams or None in found:
+        # In place: the list is there, and this loop makes no other.
+        for index, stems in enumerate(found):
+            if stems is None:
+                # Left to Python: an str subclass, whose methods may differ from str's, goes the pure-Python way.
+                text = texts[start + index]
+                stems = stems_of_lines(state, text) if type(text) is str else stems_of_text(state, text)
+            found[index] = ngrams(state, stems) if with_ngrams else stems
+    return found  # type: ignore[return-value]  # no None left
 
 
 def tokens_of_range(state: State, texts: list[str], start: int, stop: int) -> list[list[Token]]:
@@ -130,11 +131,10 @@ def tokens_of_range(state: State, texts: list[str], start: int, stop: int) -> li
     if native is None:
         return [tokens_of_text(state, text, 0, len(text))[0] for text in texts[start:stop]]
     found: list[list[Token] | None] = native.batch(texts, start, stop, True)
-    if None not in found:
-        return found  # type: ignore[return-value]  # no None, as checked
-    return [
-        tokens if tokens is not None
-        else tokens_of_lines(state, text) if type(text) is str
-        else tokens_of_text(state, text, 0, len(text))[0]
-        for text, tokens in zip(texts[start:stop], found)
-    ]
+    if None in found:
+        for index, tokens in enumerate(found):
+            if tokens is None:
+                text = texts[start + index]
+                found[index] = tokens_of_lines(state, text) if type(text) is str else tokens_of_text(
+                    state, text, 0, len(text))[0]
+    return found  # type: ignore[return-value]  # no None left
