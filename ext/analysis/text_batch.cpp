@@ -58,6 +58,9 @@ private:
     Buffer<PyObject*> texts_;  // strong, or null
 };
 
+// How many pending words ahead a flush fetches the stem object of.
+constexpr std::size_t prefetch_distance = 8;
+
 // Where a finished text's words end among the pending words.
 struct TextEnd {
     Py_ssize_t index;  // the text's in the batch
@@ -184,6 +187,10 @@ private:
         };
         PyObject* text = texts_[static_cast<std::size_t>(index)];
         for (std::size_t i = from; i < to; ++i) {
+            if (i + prefetch_distance < pending_.size()) {
+                // Each stem's reference count is written: its object fetched ahead, the lock held the less.
+                __builtin_prefetch(pending_[i + prefetch_distance].value, 1);
+            }
             const PendingWord& word = pending_[i];
             // Owned by the entry, which no Python code can take from this worker.
             PyObject* stem = word.value != nullptr ? word.value : value_of(pass_, worker_, word.entry);
