@@ -385,8 +385,10 @@ class Analyzer:
         it over costs more than the scan, so threads calling the analyzer
         text by text take turns. ``map`` hands the texts to the native pass
         in contiguous ranges, one a thread, each scanned with the lock
-        released and taken only to make the lists: on two cores, two threads
-        stem a corpus of short documents about twice as fast as one.
+        released and taken only to make the lists, so that the threads run
+        side by side (the lists, made under the lock, are their shared part;
+        docs/performance.md has the figures). In one thread too, one call
+        for all the texts costs less than a call each.
 
         `n_jobs` as scikit-learn spells it: None is one thread (or what
         joblib's ``parallel_config(n_jobs=...)`` says, where joblib is
