@@ -528,6 +528,46 @@ def print_plain(f):
                   f"{ms[python_job] / ms[native_job]:5.1f}x")
 
 
+def map_figures(repeats):
+    """Many short texts in one call: Analyzer.map on one thread and on two against a call per text, over the
+    fortunes one a text; ns per word, interleaved, best of `repeats`."""
+    import lexvale
+
+    text, source = default_english_text()
+    fortunes = [entry for entry in text.split("\n%\n") if entry.strip()]
+    analyzer = lexvale.Analyzer()
+    calls = [analyzer(entry) for entry in fortunes]
+    assert analyzer.map(fortunes, n_jobs=1) == calls and analyzer.map(fortunes, n_jobs=2) == calls
+    assert analyzer.map_tokens(fortunes, n_jobs=2) == [analyzer.tokens(entry) for entry in fortunes]
+    words = sum(map(len, calls))
+    figures = {"source": source, "texts": len(fortunes), "characters": sum(map(len, fortunes)), "words": words,
+               "load_before": os.getloadavg()[0]}
+    times = interleaved_best_times({
+        "[analyzer(text) for text in texts]": lambda: [analyzer(entry) for entry in fortunes],
+        "analyzer.map(texts, n_jobs=1)": lambda: analyzer.map(fortunes, n_jobs=1),
+        "analyzer.map(texts, n_jobs=2)": lambda: analyzer.map(fortunes, n_jobs=2),
+        "[analyzer.tokens(text) for text in texts]": lambda: [analyzer.tokens(entry) for entry in fortunes],
+        "analyzer.map_tokens(texts, n_jobs=1)": lambda: analyzer.map_tokens(fortunes, n_jobs=1),
+        "analyzer.map_tokens(texts, n_jobs=2)": lambda: analyzer.map_tokens(fortunes, n_jobs=2),
+    }, repeats)
+    figures["load_after"] = os.getloadavg()[0]
+    figures["ns"] = {name: seconds / words * 1e9 for name, seconds in times.items()}
+    return figures
+
+
+def print_map(f):
+    print(f"\nMany texts in one call over {f['source']}, one fortune a text: {f['texts']:,} texts, "
+          f"{f['characters']:,} characters, {f['words']:,} words; load average {f['load_before']:.2f} before, "
+          f"{f['load_after']:.2f} after, on {os.cpu_count()} cores; ns per word")
+    ns = f["ns"]
+    for name, value in ns.items():
+        one = name.replace("n_jobs=2", "n_jobs=1")
+        compared = f"  {ns[one] / value:.2f}x n_jobs=1" if one != name else ""
+        calls = "[analyzer(text) for text in texts]" if "tokens" not in name else "[analyzer.tokens(text) for text in texts]"
+        against = f"  {ns[calls] / value:.2f}x the calls" if name != calls else ""
+        print(f"  {name:44s} {value:7.1f}{against}{compared}")
+
+
 def vectorizer_figures(repeats):
     """Text to a feature matrix over the fortunes, one entry a document: ns per word, interleaved, best of `repeats`."""
     try:
@@ -1365,6 +1405,8 @@ def parse_args(argv):
                         help="measure only text written in forms the quick scan leaves to the whole preparation")
     parser.add_argument("--plain-only", action="store_true",
                         help="measure only scikit-learn's default analysis counted natively against scikit-learn")
+    parser.add_argument("--map-only", action="store_true",
+                        help="measure only Analyzer.map over the fortunes, one a text, on 1 and 2 threads")
     parser.add_argument("--soak", type=int, default=0, metavar="N", help="also stream N words through one object")
     parser.add_argument("--plot", metavar="FILE.png", help="draw throughput against cache size")
     parser.add_argument("--json", metavar="FILE", help="write the raw figures")
@@ -1391,6 +1433,9 @@ def main(argv=None):
         return
     if args.plain_only:
         print_plain(plain_figures(args.repeat))
+        return
+    if args.map_only:
+        print_map(map_figures(args.repeat))
         return
     algorithms = args.algorithm or ["english"]
     sizes = [int(s) for s in args.cache_sizes.split(",") if s.strip()]
@@ -1472,6 +1517,9 @@ def main(argv=None):
     forms = None if args.no_lexvale else forms_figures(args.repeat)
     if forms:
         print_forms(forms)
+    many = None if args.no_lexvale else map_figures(args.repeat)
+    if many:
+        print_map(many)
     vectorizers = None if args.no_lexvale else vectorizer_figures(args.repeat)
     if vectorizers:
         print_vectorizers(vectorizers)
@@ -1492,7 +1540,7 @@ def main(argv=None):
 
     if args.json:
         Path(args.json).write_text(json.dumps(
-            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads, "forms": forms, "index": index,
+            {"results": results, "interrupted_s": interrupted, "lexvale": lexvale, "analysis": analysis, "search": search, "vectorizers": vectorizers, "arrow": arrow, "threads": threads, "forms": forms, "map": many, "index": index,
              "peak_rss_kib": peak}, indent=2))
     if args.plot:
         plot(args.plot, results, analysis)

@@ -29,6 +29,9 @@ struct PendingWord {
     Py_ssize_t start;
     Py_ssize_t end;
     Py_ssize_t position;
+    // Borrowed from the entry where it had its str when the word was found
+    // (else null): the objects are then made without reading the table again.
+    PyObject* value = nullptr;
 };
 
 // What one call works with: a stemmer and a table of its own. Calls in
@@ -137,6 +140,11 @@ PyObject* value_of(PassObject* pass, Worker& worker, std::int64_t at) noexcept;
 // the stem, 0 where there is none to keep, -1 with an error set. Folding is
 // Python code: the caller holds `stem`.
 int original_of(PassObject* self, const char* key, Py_ssize_t length, PyObject* stem, davuzod::Ref& original) noexcept;
+
+// A Token(stem, start, end, word, position) of `text`, the pass's token type
+// made without running Python code; null with an error set. The lock is held.
+davuzod::Ref make_token(PassObject* self, PyObject* text, PyObject* stem, Py_ssize_t start, Py_ssize_t end,
+                        Py_ssize_t position) noexcept;
 
 // What takes the words of a text: each word's place and prepared key.
 class WordSink {

@@ -13,12 +13,11 @@
 #include "arrow_column.h"
 #include "counting.h"
 #include "pass_object.h"
+#include "text_batch.h"
 
 namespace lexvale {
 
 using davuzod::Ref;
-
-namespace {
 
 // A Token(stem, start, end, word, position) of `text`, made as the Token
 // class makes it (tuple.__new__ with the fields), without running Python code.
@@ -54,6 +53,8 @@ Ref make_token(PassObject* self, PyObject* text, PyObject* stem, Py_ssize_t star
     }
     return token;
 }
+
+namespace {
 
 // Collects a text's stems (or tokens) into a list made for at most `most`
 // words, so that a long text's list is never copied to grow. Each word, stop
@@ -987,6 +988,7 @@ PyMethodDef pass_methods[] = {
     {"arrow", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(pass_arrow)), METH_FASTCALL, pass_arrow_doc},
     {"hash_count", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(pass_hash_count)), METH_FASTCALL,
      pass_hash_count_doc},
+    {"batch", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(pass_batch)), METH_FASTCALL, pass_batch_doc},
     {"text", pass_text, METH_O, "text(text, /) -> list[str] | None: the stems of running text, stop words dropped."},
     {"tokens", pass_tokens, METH_O, "tokens(text, /) -> list[Token] | None: each word's stem and place in text."},
     {"lines", reinterpret_cast<PyCFunction>(reinterpret_cast<void*>(pass_lines)), METH_FASTCALL,

@@ -6,6 +6,7 @@ of the others: where in its results the line's belong, where the line lies
 in the text and, for tokens, the position of its first word. ``filled`` and
 ``filled_tokens`` put each hole's results in place; a hole's stems come from
 ``native_stems_of_text``, its tokens from the pure-Python chain.
+``stems_of_lines`` and ``tokens_of_lines`` are a text's results so made.
 """
 
 from __future__ import annotations
@@ -13,13 +14,13 @@ from __future__ import annotations
 from collections.abc import Callable
 from typing import TYPE_CHECKING, TypeVar
 
-from ._reference.chain import stems_of_text
+from ._reference.chain import stems_of_text, tokens_of_text
 
 if TYPE_CHECKING:
     from ._state import State
     from ._token import Token
 
-__all__ = ["filled", "filled_tokens", "native_stems_of_text"]
+__all__ = ["filled", "filled_tokens", "native_stems_of_text", "stems_of_lines", "tokens_of_lines"]
 
 _Piece = TypeVar("_Piece")
 
@@ -85,3 +86,26 @@ def native_stems_of_text(state: State, text: str) -> list[str]:
         if stems is not None:
             return stems
     return stems_of_text(state, text)
+
+
+def stems_of_lines(state: State, text: str) -> list[str]:
+    """The stems of an exact str's words, stop words dropped (no n-grams): by the native pass line by line, the
+    lines it leaves to Python filled in."""
+    native = state.native
+    assert native is not None
+    stems: list[str]
+    stems, holes = native.lines(text, False)
+    if holes:
+        stems = filled(stems, holes, lambda start, end: native_stems_of_text(state, text[start:end]))
+    return stems
+
+
+def tokens_of_lines(state: State, text: str) -> list[Token]:
+    """The tokens of an exact str: by the native pass line by line, the lines it leaves to Python filled in."""
+    native = state.native
+    assert native is not None
+    found: list[Token]
+    found, holes = native.lines(text, True)
+    if holes:
+        found = filled_tokens(found, holes, lambda start, end, first: tokens_of_text(state, text, start, end, first))
+    return found

@@ -12,7 +12,9 @@ import re
 from collections.abc import Iterable, Mapping
 from typing import Any, Self
 
-from ._holes import filled, filled_tokens, native_stems_of_text
+from ._holes import stems_of_lines, tokens_of_lines
+from ._jobs import thread_count
+from ._many_texts import checked_texts, in_ranges, stems_of_range, tokens_of_range
 from ._reference.chain import ngrams, stems_of_text, stems_of_words, tokens_of_text
 from ._reference.preparation import DEFAULT_FORM, DEFAULT_LOWERCASE, NormalForm
 from ._reference.word_pattern import DEFAULT_PATTERN
@@ -324,9 +326,7 @@ class Analyzer:
         # line it takes whole or not at all.
         stems = None if "\n" in text else native.text(text)
         if stems is None:
-            stems, holes = native.lines(text, False)
-            if holes:
-                stems = filled(stems, holes, lambda start, end: native_stems_of_text(state, text[start:end]))
+            stems = stems_of_lines(state, text)
         return stems if state.ngram_range[1] == 1 else ngrams(state, stems)
 
     def _stems_of_lines(self, lines: list[str]) -> list[list[str]]:
@@ -368,14 +368,66 @@ class Analyzer:
         state = self._ready()
         if state.native is not None and type(text) is str:
             found: list[Token] | None = None if "\n" in text else state.native.tokens(text)
-            if found is None:
-                found, holes = state.native.lines(text, True)
-                if holes:
-                    found = filled_tokens(
-                        found, holes, lambda start, end, first: tokens_of_text(state, text, start, end, first)
-                    )
-            return found
+            return found if found is not None else tokens_of_lines(state, text)
         return tokens_of_text(state, text, 0, len(text))[0]
+
+    def map(self, texts: Iterable[str], *, n_jobs: int | None = None) -> list[list[str]]:
+        """``[analyzer(text) for text in texts]``, for many texts at once, on `n_jobs` threads.
+
+        `texts` is a list or any iterable of texts (a generator is read
+        through first, and what it raises is raised here); the result has a
+        list for each, in order, each what ``analyzer(text)`` gives:
+
+        >>> Analyzer().map(["The cats were running", "", "Ponies"])
+        [['the', 'cat', 'were', 'run'], [], ['poni']]
+
+        A call on one short text keeps the interpreter's lock, since handing
+        it over costs more than the scan, so threads calling the analyzer
+        text by text take turns. ``map`` hands the texts to the native pass
+        in contiguous ranges, one a thread, each scanned with the lock
+        released and taken only to make the lists, so that the threads run
+        side by side (the lists, made under the lock, are their shared part;
+        docs/performance.md has the figures). In one thread too, one call
+        for all the texts costs less than a call each.
+
+        `n_jobs` as scikit-learn spells it: None is one thread (or what
+        joblib's ``parallel_config(n_jobs=...)`` says, where joblib is
+        installed), -1 every core, -2 all but one, and so on, a positive
+        count that many threads; 0 raises ``ValueError``. Fewer threads run
+        where the texts are too few or too short to be worth one
+        (a thread for every 16,384 characters at most). On the pure-Python
+        path (``LEXVALE_NO_EXTENSIONS``) the texts are analysed in the
+        calling thread: threads would only take turns with the lock.
+
+        An item that is not a ``str`` raises ``TypeError`` naming its
+        position, before any text is analysed; a ``str`` given whole raises
+        ``TypeError`` too (call the analyzer on it).
+        """
+        items = checked_texts(texts, "map")
+        threads = thread_count(n_jobs)
+        state = self._ready()
+        if type(self).__call__ is not Analyzer.__call__:  # a subclass's own analysis
+            return [self(text) for text in items]
+        if state.native is None:
+            return stems_of_range(state, items, 0, len(items))
+        return in_ranges(items, threads, lambda start, stop: stems_of_range(state, items, start, stop))
+
+    def map_tokens(self, texts: Iterable[str], *, n_jobs: int | None = None) -> list[list[Token]]:
+        """``[analyzer.tokens(text) for text in texts]``, for many texts at once, on `n_jobs` threads.
+
+        As ``map`` (which see), with each text's tokens, their places in that text:
+
+        >>> Analyzer().map_tokens(["Cats", "", "running ponies"])
+        [[Token(stem='cat', start=0, end=4, word='Cats', position=0)], [], [Token(stem='run', start=0, end=7, word='running', position=0), Token(stem='poni', start=8, end=14, word='ponies', position=1)]]
+        """
+        items = checked_texts(texts, "map_tokens")
+        threads = thread_count(n_jobs)
+        state = self._ready()
+        if type(self).tokens is not Analyzer.tokens:
+            return [self.tokens(text) for text in items]
+        if state.native is None:
+            return tokens_of_range(state, items, 0, len(items))
+        return in_ranges(items, threads, lambda start, stop: tokens_of_range(state, items, start, stop))
 
     def stem_words(self, words: Iterable[str]) -> list[str]:
         """One stem for each of `words`, already split into words, in order.

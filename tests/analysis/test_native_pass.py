@@ -421,24 +421,28 @@ def test_ngrams_join_stems_of_every_character_width(ngram_range):
 
 
 @pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"), reason="needs the debug interpreter")
-@pytest.mark.parametrize("method", ["__call__", "tokens", "stem_words"])
+@pytest.mark.parametrize("method", ["__call__", "tokens", "stem_words", "map", "map_tokens"])
 def test_the_pass_leaves_no_reference_behind(method):
     analyzer = Analyzer(stopwords=["the"], fold_accents=True, cache_size=5, ngram_range=(1, 3))
     text = "The café Running İstanbul ΟΔΟΣ ½ 東京 w\u0301"
-    argument = text.split() if method == "stem_words" else text
+    # Batches of texts: one the pass leaves to Python, an empty one, and one too many words long for one flush.
+    texts = [text, "a\ud800b", "", "x " * 20_000, text]
+    argument = text.split() if method == "stem_words" else texts if method.startswith("map") else text
 
     def action():
         getattr(analyzer, method)(argument)
 
-    for _ in range(200):
+    rounds = 200 if method.startswith("map") else 2000  # a batch's long text is slow on the debug interpreter
+    for _ in range(rounds // 10):
         action()
     gc.collect()
     before = sys.gettotalrefcount(), sys.getallocatedblocks()
-    for _ in range(2000):
+    for _ in range(rounds):
         action()
     gc.collect()
     after = sys.gettotalrefcount(), sys.getallocatedblocks()
-    # A leak of one reference per call shows as 2000; caches filled on the way add a few dozen.
+    # A leak of one reference per call shows as 2000 (200 for a batch, 1000 for one per text of a batch); caches
+    # filled on the way add a few dozen.
     assert after[0] - before[0] < 200 and after[1] - before[1] < 200
 
 
@@ -458,12 +462,14 @@ with native.disabled():
 # modules that loading imports are not an analyzer's making, and the
 # interpreter itself may crash making their classes when memory runs out.
 assert native.available()
-EXPECTED = {"call": REFERENCE(TEXT), "tokens": REFERENCE.tokens(TEXT), "words": REFERENCE.stem_words(TEXT.split())}
+EXPECTED = {"call": REFERENCE(TEXT), "tokens": REFERENCE.tokens(TEXT), "words": REFERENCE.stem_words(TEXT.split()),
+            "map": [REFERENCE(TEXT), [], REFERENCE("a\\ud800b " + TEXT), REFERENCE(TEXT)]}
 OPERATIONS = {
     "make": lambda: Analyzer(**SETTINGS),
     "call": lambda analyzer: analyzer(TEXT),
     "tokens": lambda analyzer: analyzer.tokens(TEXT),
     "words": lambda analyzer: analyzer.stem_words(TEXT.split()),
+    "map": lambda analyzer: analyzer.map([TEXT, "", "a\\ud800b " + TEXT, TEXT]),
 }
 name = sys.argv[1]
 completed = False
@@ -498,7 +504,7 @@ for k in range(1, 5000):
 '''
 
 
-@pytest.mark.parametrize("operation", ["make", "call", "tokens", "words"])
+@pytest.mark.parametrize("operation", ["make", "call", "tokens", "words", "map"])
 def test_memory_running_out_anywhere_leaves_a_working_analyzer(operation):
     pytest.importorskip("_testcapi")
     run = subprocess.run([sys.executable, "-c", MEMORY_SWEEP, operation], capture_output=True, text=True,

@@ -83,6 +83,9 @@ def entry_points(analyzer):
         "call": lambda texts: [analyzer(text) for text in texts],
         "tokens": lambda texts: [analyzer.tokens(text) for text in texts],
         "stem_words": lambda texts: [analyzer.stem_words(text.split()) for text in texts],
+        # Threads of their own inside each call: ranges of the texts, a batch each.
+        "map": lambda texts: analyzer.map(texts, n_jobs=2),
+        "map_tokens": lambda texts: analyzer.map_tokens(texts, n_jobs=2),
     }
     if not unusable("pyarrow"):
         import pyarrow as pa
@@ -92,7 +95,7 @@ def entry_points(analyzer):
 
 
 @pytest.mark.parametrize("settings", SETTINGS, ids=lambda s: ",".join(s) or "defaults")
-@pytest.mark.parametrize("entry", ["call", "tokens", "stem_words", "arrow"])
+@pytest.mark.parametrize("entry", ["call", "tokens", "stem_words", "arrow", "map", "map_tokens"])
 def test_threads_sharing_an_analyzer_get_what_one_thread_gets(settings, entry, fast_switching):
     texts = documents()
     if entry == "arrow" and unusable("pyarrow"):
@@ -177,6 +180,8 @@ if entry == "arrow":
     import pyarrow as pa
     column = pa.array([text[:2000]] * 30_000)
     call = lambda: analyzer.arrow(column)
+elif entry == "map":
+    call = lambda: analyzer.map([text[:2000]] * 30_000, n_jobs=2)
 elif entry == "hashing":
     import lexvale
     vectorizer = lexvale.HashingVectorizer()
@@ -194,7 +199,7 @@ print(result is None, analyzer("Running cats"))
 """
 
 
-@pytest.mark.parametrize("entry", ["__call__", "tokens", "arrow", "hashing"])
+@pytest.mark.parametrize("entry", ["__call__", "tokens", "arrow", "hashing", "map"])
 def test_a_signal_from_another_thread_ends_a_long_call(entry):
     if entry == "arrow" and unusable("pyarrow"):
         pytest.skip("needs pyarrow")

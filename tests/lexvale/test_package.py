@@ -74,6 +74,9 @@ def test_typed_package_marker():
         (lexvale.stemmer, "(language: 'str' = 'english', cache_size: 'int' = 10000) -> 'Davuzod.Davuzod'"),
         (lexvale.Analyzer.__call__, "(self, text: 'str') -> 'list[str]'"),
         (lexvale.Analyzer.stem_words, "(self, words: 'Iterable[str]') -> 'list[str]'"),
+        (lexvale.Analyzer.map, "(self, texts: 'Iterable[str]', *, n_jobs: 'int | None' = None) -> 'list[list[str]]'"),
+        (lexvale.Analyzer.map_tokens,
+         "(self, texts: 'Iterable[str]', *, n_jobs: 'int | None' = None) -> 'list[list[Token]]'"),
     ],
 )
 def test_signatures(callable_, signature):

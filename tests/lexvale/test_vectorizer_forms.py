@@ -167,7 +167,8 @@ def test_files_bytes_and_sparse_arrays_as_scikit_learn_takes_them(tmp_path):
     ({"language": None, "stop_words": "french"}, "not a built-in stop list: french"),
     ({"max_df": 1.5}, "'max_df' parameter must be a float in the range"),
     ({"min_df": -1}, "'min_df' parameter must be an int in the range"),
-    ({"n_jobs": 0}, "'n_jobs' parameter must be None or a non-zero int"),
+    ({"n_jobs": 0}, "n_jobs=0 asks for no thread"),
+    ({"n_jobs": 1.5}, "n_jobs must be an int or None, not float"),
     ({"input": "url"}, "'input' parameter must be"),
 ], ids=lambda case: settings_id(case) if isinstance(case, dict) else "")
 @pytest.mark.parametrize("kind", ["CountVectorizer", "TfidfVectorizer", "HashingVectorizer"])

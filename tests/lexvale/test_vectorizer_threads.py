@@ -4,7 +4,7 @@ import pytest
 
 from conftest import fortune_entries, needs_scikit_learn
 from lexvale import _native as native
-from lexvale._parallel import thread_count
+from lexvale._jobs import thread_count
 
 pytestmark = needs_scikit_learn
 
@@ -81,6 +81,6 @@ def test_n_jobs_counts_as_joblib_does():
     with joblib.parallel_config(n_jobs=2):
         assert thread_count(None) == 2
         assert thread_count(1) == 1
-    with pytest.raises(ValueError, match="n_jobs == 0"):
+    with pytest.raises(ValueError, match="n_jobs=0 asks for no thread"):
         thread_count(0)
     assert cores <= (os.process_cpu_count() or cores)

@@ -24,6 +24,12 @@ def results(analyzer: Analyzer) -> tuple[list[str], list[Token], list[str], str]
     return analyzer("The cats"), tokens, analyzer.stem_words(["Running"]), analyzer.prepare("Cats") * first
 
 
+def many_texts(analyzer: Analyzer, texts: list[str]) -> tuple[list[list[str]], list[list[Token]]]:
+    stems = analyzer.map(texts, n_jobs=-1)
+    tokens = analyzer.map_tokens(text for text in texts)
+    return stems + analyzer.map(iter(texts), n_jobs=None), tokens
+
+
 languages: dict[str, tuple[str, ...]] = lexvale.iso_codes()
 words: list[str] = lexvale.read_word_list("words.txt")
 forms: dict[str, str] = lexvale.surface_forms(Analyzer(), ["Running runs"])

@@ -8,7 +8,7 @@ from typing import Any
 
 import numpy as np
 
-from .._parallel import thread_count
+from .._jobs import thread_count
 from ..analyzer import DEFAULTS
 from ._base import TextVectorizer, refuse_single_string
 from ._counting import count_features

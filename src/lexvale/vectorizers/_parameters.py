@@ -16,6 +16,7 @@ import warnings
 from collections.abc import Callable
 from typing import Any
 
+from .._jobs import thread_count
 from ..analyzer import DEFAULTS as ANALYZER_DEFAULTS
 
 __all__ = [
@@ -193,7 +194,5 @@ def check_counting(params: dict[str, Any]) -> None:
     if params["decode_error"] not in ("strict", "ignore", "replace"):
         raise ValueError(f"The 'decode_error' parameter must be 'strict', 'ignore' or 'replace'. "
                          f"Got {params['decode_error']!r} instead.")
-    n_jobs = params.get("n_jobs")
-    if n_jobs is not None and (isinstance(n_jobs, bool) or not isinstance(n_jobs, numbers.Integral) or n_jobs == 0):
-        raise ValueError(f"The 'n_jobs' parameter must be None or a non-zero int. Got {n_jobs!r} instead.")
+    thread_count(params.get("n_jobs"))  # refuses an n_jobs that asks for no thread, or is no count
 
