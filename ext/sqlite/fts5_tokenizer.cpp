@@ -71,8 +71,11 @@ void remember_refusal(lexvale::sqlite::Refusal& kept, const char** arguments, in
         std::snprintf(given + used, sizeof given - used, plain ? " %s" : " '%s'", arguments[i]);
     }
     lexvale::sqlite::end_at_whole_character(given);
-    std::snprintf(kept.message, sizeof kept.message, "tokenize = \"%s\": %s", given, refusal.message);
-    lexvale::sqlite::end_at_whole_character(kept.message);
+    // A message longer than the room is cut, then taken back to a whole character.
+    int wanted = std::snprintf(kept.message, sizeof kept.message, "tokenize = \"%s\": %s", given, refusal.message);
+    if (wanted >= static_cast<int>(sizeof kept.message)) {
+        lexvale::sqlite::end_at_whole_character(kept.message);
+    }
 }
 
 int create(void* context, const char** arguments, int count, Fts5Tokenizer** out) noexcept {
