@@ -115,18 +115,27 @@ bool text_less(const Text& a, const Text& b) noexcept {
 // Distinct features numbered as they are first met: open addressing over their hashes.
 class FirstMet {
 public:
-    // Room for `most` features, or false with MemoryError.
-    bool start(Py_ssize_t most) noexcept {
+    // Room for `most` features, or false with MemoryError. Without `lookups` the features are all
+    // taken to be distinct (those of one part), and numbered in turn without a table.
+    bool start(Py_ssize_t most, bool lookups) noexcept {
+        order_ = Ref::steal(PyList_New(0));
+        if (!order_ || !lookups) {
+            return static_cast<bool>(order_);
+        }
         std::size_t capacity = 16;
         while (capacity < static_cast<std::size_t>(most) * 2) {
             capacity *= 2;
         }
         mask_ = capacity - 1;
-        return slots_.resize(capacity, 0) && (order_ = Ref::steal(PyList_New(0)));
+        return slots_.resize(capacity, 0);
     }
 
     // The number of `feature` (an exact str), which gets the next one if it is new; -1 with an error set.
     Py_ssize_t number(PyObject* feature) noexcept {
+        if (slots_.empty()) {
+            Py_ssize_t number = PyList_GET_SIZE(order_.get());
+            return PyList_Append(order_.get(), feature) < 0 ? -1 : number;
+        }
         Py_hash_t hash = PyObject_Hash(feature);
         if (hash == -1) {
             return -1;
@@ -157,6 +166,24 @@ private:
     Ref order_;
     std::size_t mask_ = 0;
 };
+
+// A term to sort: `key` orders by the first characters (as `text_less` would), the text breaks ties.
+struct SortedTerm {
+    std::uint64_t key;
+    Py_ssize_t number;  // first-met
+};
+
+// The first characters as a number that rises with the text: 8 of them where all the terms are of
+// 1 byte a character (`narrow`), else 3 of 21 bits.
+std::uint64_t prefix_key(const Text& text, bool narrow) noexcept {
+    std::uint64_t key = 0;
+    int characters = narrow ? 8 : 3;
+    int bits = narrow ? 8 : 21;
+    for (int i = 0; i < characters; ++i) {
+        key = (key << bits) | (i < text.length ? text.at(i) : 0);
+    }
+    return key;
+}
 
 struct Entry {
     std::int64_t column;  // the feature's first-met number
@@ -327,7 +354,7 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
     }
     FirstMet first_met;
     Buffer<Py_ssize_t> globals;
-    if (!first_met.start(all_features) || !globals.reserve(static_cast<std::size_t>(all_features))) {
+    if (!first_met.start(all_features, count > 1) || !globals.reserve(static_cast<std::size_t>(all_features))) {
         return nullptr;
     }
     for (Py_ssize_t p = 0; p < count; ++p) {
@@ -348,16 +375,17 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
     PyObject* order = first_met.order();
     Py_ssize_t terms = PyList_GET_SIZE(order);
     Buffer<Text> texts;
-    Buffer<Py_ssize_t> sorted;
+    Buffer<SortedTerm> sorted;
     Buffer<Py_ssize_t> rank;
     if (!texts.reserve(static_cast<std::size_t>(terms)) || !sorted.resize(static_cast<std::size_t>(terms)) ||
         !rank.resize(static_cast<std::size_t>(terms))) {
         return nullptr;
     }
+    bool narrow = true;
     for (Py_ssize_t t = 0; t < terms; ++t) {
         PyObject* term = PyList_GET_ITEM(order, t);
         texts.push_back(Text{PyUnicode_DATA(term), PyUnicode_GET_LENGTH(term), static_cast<int>(PyUnicode_KIND(term))});
-        sorted[static_cast<std::size_t>(t)] = t;
+        narrow = narrow && texts.back().kind == PyUnicode_1BYTE_KIND;
     }
     bool wide = std::max(entries, terms) > INT32_MAX;
     Joined<std::int32_t> narrow_joined;
@@ -366,11 +394,17 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
     bool bad_column = false;
     {
         davuzod::Unlocked unlocked;
-        std::sort(sorted.begin(), sorted.end(), [&texts](Py_ssize_t a, Py_ssize_t b) {
-            return text_less(texts[static_cast<std::size_t>(a)], texts[static_cast<std::size_t>(b)]);
+        for (Py_ssize_t t = 0; t < terms; ++t) {
+            sorted[static_cast<std::size_t>(t)] = SortedTerm{prefix_key(texts[static_cast<std::size_t>(t)], narrow), t};
+        }
+        std::sort(sorted.begin(), sorted.end(), [&texts](const SortedTerm& a, const SortedTerm& b) {
+            if (a.key != b.key) {
+                return a.key < b.key;
+            }
+            return text_less(texts[static_cast<std::size_t>(a.number)], texts[static_cast<std::size_t>(b.number)]);
         });
         for (Py_ssize_t t = 0; t < terms; ++t) {
-            rank[static_cast<std::size_t>(sorted[static_cast<std::size_t>(t)])] = t;
+            rank[static_cast<std::size_t>(sorted[static_cast<std::size_t>(t)].number)] = t;
         }
         joined = wide ? join_rows(parts, globals, rank, entries, rows, wide_joined, bad_column)
                       : join_rows(parts, globals, rank, entries, rows, narrow_joined, bad_column);
@@ -388,7 +422,7 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
         return nullptr;
     }
     for (Py_ssize_t t = 0; t < terms; ++t) {
-        PyList_SET_ITEM(in_order.get(), t, Py_NewRef(PyList_GET_ITEM(order, sorted[static_cast<std::size_t>(t)])));
+        PyList_SET_ITEM(in_order.get(), t, Py_NewRef(PyList_GET_ITEM(order, sorted[static_cast<std::size_t>(t)].number)));
     }
     auto* state = static_cast<AnalysisState*>(PyModule_GetState(module));
     return wide ? joined_result(state, wide_joined, in_order.get())
