@@ -216,7 +216,7 @@ struct Joined {
 
 // Fills `joined` from the parts (no Python object touched): each row's entries mapped to their
 // features' first-met numbers, sorted by them, then renumbered by `rank`. False where a part's
-// column is outside its features (`bad_column`) or memory runs out.
+// column is outside its features or its rows outside its arrays (`bad_column`), or memory runs out.
 template <typename Index>
 bool join_rows(Buffer<Part>& parts, const Buffer<Py_ssize_t>& globals, const Buffer<Py_ssize_t>& rank,
                Py_ssize_t entries, Py_ssize_t rows, Joined<Index>& joined, bool& bad_column) noexcept {
@@ -235,6 +235,11 @@ bool join_rows(Buffer<Part>& parts, const Buffer<Py_ssize_t>& globals, const Buf
         for (Py_ssize_t r = 0; r + 1 < part.indptr.length; ++r) {
             Py_ssize_t start = static_cast<Py_ssize_t>(part.indptr[r]);
             Py_ssize_t stop = static_cast<Py_ssize_t>(part.indptr[r + 1]);
+            // Checked before, but another thread may write to the arrays meanwhile.
+            if (start < 0 || stop < start || stop > part.indices.length || stop - start > entries - written) {
+                bad_column = true;
+                return false;
+            }
             if (!row.resize(static_cast<std::size_t>(stop - start))) {
                 return false;
             }
@@ -411,7 +416,8 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
     }
     if (!joined) {
         if (bad_column) {
-            PyErr_SetString(PyExc_ValueError, "number_features: a part's column is outside its features");
+            PyErr_SetString(PyExc_ValueError,
+                            "number_features: a part's column is outside its features (or its arrays changed)");
         } else {
             PyErr_NoMemory();
         }

@@ -11,12 +11,13 @@ PyObject* number_features(PyObject* module, PyObject* const* args, Py_ssize_t na
 
 inline constexpr char number_features_doc[] =
     "number_features(parts, /)\n--\n\n"
-    "(counts, indices, indptr, index_size, terms) of the parts' count matrices, each a tuple (counts, indices, indptr, features) whose columns are numbered\n"
-    "in the order its features were first met (features: a list of distinct str in column order; arrays of\n"
-    "int32 or int64, counts int64), joined in order into one matrix numbered as if one count had met all\n"
-    "their features: a row's columns are put in the order of the features' first meeting across the parts,\n"
-    "and each column is then renumbered by its term's place in `terms`, all the features sorted (str order),\n"
-    "without sorting the rows again. The arrays are writable buffers: counts int64, indices and indptr of\n"
-    "index_size bytes (4 where the entries and columns fit).";
+    "(counts, indices, indptr, index_size, terms) of the parts' count matrices joined in order. Each part\n"
+    "is a tuple (counts, indices, indptr, features) whose columns are numbered in the order its features\n"
+    "were first met (features: a list of distinct str in column order; arrays of int32 or int64, counts\n"
+    "int64). The joined matrix is numbered as if one count had met all the features: a row's columns are\n"
+    "put in the order of the features' first meeting across the parts, then each column is renumbered by\n"
+    "its term's place in `terms`, all the features sorted (str order), without sorting the rows again.\n"
+    "The arrays are writable buffers: counts int64, indices and indptr of index_size bytes (4 where the\n"
+    "entries and columns fit).";
 
 }  // namespace lexvale
