@@ -6,6 +6,7 @@
 
 #include "../binding/ref.h"
 #include "arrow_column.h"
+#include "feature_numbering.h"
 #include "line_stemmer.h"
 #include "module_state.h"
 #include "ngrams.h"
@@ -64,6 +65,8 @@ PyMethodDef analysis_functions[] = {
     {"arrow_export_stream", arrow_export_stream, METH_O,
      "arrow_export_stream(column, /) -> arrow_array_stream: the stems' column as a stream of one array."},
     {"arrow_length", arrow_length, METH_O, "arrow_length(column, /) -> int: the column's rows."},
+    {"number_features", reinterpret_cast<PyCFunction>(reinterpret_cast<void (*)()>(number_features)), METH_FASTCALL,
+     number_features_doc},
     {"word_hash", word_hash, METH_O, "word_hash(data, /) -> int: the word tables' fast hash of the bytes."},
     {nullptr, nullptr, 0, nullptr},
 };

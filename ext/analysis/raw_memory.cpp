@@ -46,8 +46,11 @@ PyType_Spec memory_spec = {
 };
 
 PyObject* memory_of(PyTypeObject* pass_type, void* data, Py_ssize_t size) noexcept {
+    return memory_in(state_of(pass_type), data, size);
+}
+
+PyObject* memory_in(AnalysisState* state, void* data, Py_ssize_t size) noexcept {
     // The state's type, not the module's attribute of that name, which Python code may rebind.
-    AnalysisState* state = state_of(pass_type);
     PyObject* type = state == nullptr ? nullptr : state->memory_type;
     auto* memory = type == nullptr ? nullptr
                                    : reinterpret_cast<MemoryObject*>(

@@ -7,11 +7,16 @@
 
 namespace lexvale {
 
+struct AnalysisState;
+
 extern PyType_Spec memory_spec;
 
 // A Memory object (of the type the module of `pass_type` keeps in its
 // state) that owns `data` (PyMem_Raw-allocated, `size` bytes; freed here if
 // this fails), or null with an error set.
 PyObject* memory_of(PyTypeObject* pass_type, void* data, Py_ssize_t size) noexcept;
+
+// The same, of the Memory type that `state` (a module's, or null with an error set) keeps.
+PyObject* memory_in(AnalysisState* state, void* data, Py_ssize_t size) noexcept;
 
 }  // namespace lexvale

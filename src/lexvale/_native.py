@@ -23,7 +23,7 @@ import functools
 import os
 import unicodedata
 import warnings
-from collections.abc import Callable, Iterator, Mapping
+from collections.abc import Buffer, Callable, Iterator, Mapping
 from typing import TYPE_CHECKING, Literal
 
 from ._reference.rules import LanguageRules
@@ -31,8 +31,8 @@ from ._reference.rules import LanguageRules
 if TYPE_CHECKING:
     from ._analysis import LineStemmer, Pass, PlainPass
 
-__all__ = ["available", "arrow_reader", "disabled", "feature_counter", "line_stemmer", "make_pass", "ngram_maker",
-           "plain_pass"]
+__all__ = ["available", "arrow_reader", "disabled", "feature_counter", "feature_numbering", "line_stemmer",
+           "make_pass", "ngram_maker", "plain_pass"]
 
 #: scikit-learn's analyses that a PlainPass compiles, and its accent stripping.
 PlainMode = Literal["word", "char", "char_wb"]
@@ -155,6 +155,16 @@ def line_stemmer(algorithm: str) -> LineStemmer | None:
     from ._analysis import LineStemmer
 
     return LineStemmer(algorithm)
+
+
+def feature_numbering() -> Callable[[list[tuple[Buffer, Buffer, Buffer, list[str]]]],
+                                     tuple[Buffer, Buffer, Buffer, int, list[str]]] | None:
+    """The native ``number_features(parts)``, or None where there is none."""
+    if not available():
+        return None
+    from ._analysis import number_features
+
+    return number_features
 
 
 def ngram_maker() -> Callable[[list[str], int, int], list[str]] | None:

@@ -13,7 +13,7 @@ from ..analyzer import DEFAULTS
 from ._base import TextVectorizer, refuse_single_string
 from ._counting import count_features
 from ._parameters import DEFAULT_TOKEN_PATTERN
-from ._vocabulary import given_vocabulary, inverse_rows, limit_features, number_by_order, pruning_counts, terms_in_order
+from ._vocabulary import given_vocabulary, inverse_rows, limit_features, pruning_counts, terms_in_order
 
 __all__ = ["CountVectorizer"]
 
@@ -146,13 +146,9 @@ class CountVectorizer(TextVectorizer):
             self._warn_about_vocabulary(given, counts)
             return counts
         most, least = pruning_counts(counts.shape[0], self.max_df, self.min_df)
-        # Numbered by their order before the pruning where max_features
-        # must break ties, after it otherwise (fewer to number).
-        if self.max_features is not None:
-            vocabulary = number_by_order(counts, vocabulary)
+        # The counting numbered the features by their order: the pruning
+        # keeps that order, and max_features breaks its ties by it.
         counts, vocabulary = limit_features(counts, vocabulary, most, least, self.max_features)
-        if self.max_features is None:
-            vocabulary = number_by_order(counts, vocabulary)
         self.vocabulary_ = vocabulary
         return counts
 

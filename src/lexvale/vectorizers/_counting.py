@@ -17,7 +17,8 @@ from typing import Any
 import numpy as np
 import scipy.sparse as sp
 
-from .._native import feature_counter
+from .._native import feature_counter, feature_numbering
+from ._vocabulary import number_by_order
 
 __all__ = ["Counting", "as_configured", "count_features", "hash_features"]
 
@@ -106,8 +107,10 @@ def _joined(parts: list[tuple[np.ndarray, np.ndarray, np.ndarray]], columns: int
 
 def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: bool, counting: Counting,
                    dtype: Any, threads: int = 1) -> Any:
-    """The count matrix of `documents`, by the columns of `vocabulary` (to which new features are added
-    unless `fixed`), each row's columns in increasing order.
+    """The count matrix of `documents`: by the columns of `vocabulary` where `fixed`, each row's columns in
+    increasing order; else the features are added to `vocabulary` (empty until then), numbered by the sorted
+    order of the terms, each row's columns in the order of the features' first meeting, as scikit-learn's
+    count vectorizer leaves them.
 
     With several `threads`, each counts a contiguous range of the documents
     with a vocabulary of its own, with the interpreter's lock released as it
@@ -122,32 +125,55 @@ def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: 
         parts = _parts(documents, threads)
         with ThreadPoolExecutor(len(parts)) as pool:
             counted = list(pool.map(_count_part, parts, [own] * len(parts), [counting] * len(parts)))
-    if not fixed:
-        renumbered = []
-        for part_counts, part_columns, part_starts, features in counted:
-            if not vocabulary:
-                # The first part's columns are the vocabulary's: nothing to renumber.
-                vocabulary.update(zip(features, range(len(features))))
-            else:
-                renumbering = np.fromiter((vocabulary.setdefault(term, len(vocabulary)) for term in features),
-                                          dtype=np.int64, count=len(features))
-                # A part's features met in earlier parts keep their earlier
-                # columns, whose order may not be the part's: its rows are
-                # sorted again (by scipy, which skips a part found sorted).
-                part = sp.csr_matrix((part_counts, renumbering[part_columns], part_starts),
-                                     shape=(len(part_starts) - 1, len(vocabulary)))
-                part.sort_indices()
-                part_counts, part_columns = part.data, part.indices
-            renumbered.append((part_counts, part_columns, part_starts, features))
-        counted = renumbered
-    if len(counted) == 1:
-        counts, columns, starts, _ = counted[0]
-    else:
-        counts, columns, starts = _joined([part[:3] for part in counted], len(vocabulary))
+    if fixed:
+        counts, columns, starts = (counted[0][:3] if len(counted) == 1
+                                   else _joined([part[:3] for part in counted], len(vocabulary)))
+        matrix = as_configured((counts, columns, starts), (len(starts) - 1, len(vocabulary)), dtype)
+        # The native counting makes each row's columns increasing: scipy finds
+        # them sorted, and sorts nothing (it sorts the pure-Python path's rows).
+        matrix.sort_indices()
+        return matrix
+    number = feature_numbering()
+    if number is None:
+        matrix = _merged_in_python(counted, vocabulary, dtype)
+        numbered = number_by_order(matrix, vocabulary)
+        vocabulary.clear()
+        vocabulary.update(numbered)
+        return matrix
+    values, indices, indptr, index_size, terms = number([(part[0], part[1], part[2], part[3]) for part in counted])
+    columns, starts = _index_arrays(indices, indptr, index_size)
+    vocabulary.update(zip(terms, range(len(terms))))
+    matrix = as_configured((np.frombuffer(values, dtype=np.int64), columns, starts),
+                           (len(starts) - 1, len(vocabulary)), dtype)
+    # scikit-learn marks its matrix sorted before it renumbers the columns,
+    # and the mark stays: so does this one, for whatever reads it after.
+    matrix.has_sorted_indices = True
+    return matrix
+
+
+def _merged_in_python(counted: list[tuple[np.ndarray, np.ndarray, np.ndarray, list[str]]], vocabulary: dict[str, int],
+                      dtype: Any) -> Any:
+    """The parts' matrices as one, each feature numbered as first met over them all (added to `vocabulary`),
+    each row's columns in increasing order."""
+    renumbered = []
+    for part_counts, part_columns, part_starts, features in counted:
+        if not vocabulary:
+            # The first part's columns are the vocabulary's: nothing to renumber.
+            vocabulary.update(zip(features, range(len(features))))
+        else:
+            renumbering = np.fromiter((vocabulary.setdefault(term, len(vocabulary)) for term in features),
+                                      dtype=np.int64, count=len(features))
+            # A part's features met in earlier parts keep their earlier
+            # columns, whose order may not be the part's: its rows are
+            # sorted again (by scipy, which skips a part found sorted).
+            part = sp.csr_matrix((part_counts, renumbering[part_columns], part_starts),
+                                 shape=(len(part_starts) - 1, len(vocabulary)))
+            part.sort_indices()
+            part_counts, part_columns = part.data, part.indices
+        renumbered.append((part_counts, part_columns, part_starts))
+    counts, columns, starts = renumbered[0] if len(renumbered) == 1 else _joined(renumbered, len(vocabulary))
     matrix = as_configured((counts, columns, starts), (len(starts) - 1, len(vocabulary)), dtype)
-    # The native counting makes each row's columns increasing: scipy finds
-    # them sorted, and sorts nothing (it sorts the pure-Python path's rows).
-    matrix.sort_indices()
+    matrix.sort_indices()  # the pure-Python path's rows are in the order met
     return matrix
 
 
