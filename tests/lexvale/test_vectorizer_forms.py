@@ -79,7 +79,11 @@ def test_language_none_is_scikit_learns_analysis_bit_for_bit(kind, settings, doc
 
     ours = getattr(lexvale, kind)(language=None, **settings)
     theirs = getattr(text, kind)(**settings)
-    assert same_arrays(ours.fit_transform(documents), theirs.fit_transform(documents))
+    fitted = ours.fit_transform(documents)
+    assert same_arrays(fitted, theirs.fit_transform(documents))
+    # Rows are in the order their features were first met: a matrix marked sorted would mislead scipy.
+    assert fitted.has_sorted_indices == theirs.fit_transform(documents).has_sorted_indices
+    assert (fitted + fitted).toarray().tolist() == (2 * fitted.toarray()).tolist()
     assert ours.vocabulary_ == theirs.vocabulary_
     assert ours.get_stop_words() == theirs.get_stop_words()
     assert (ours.get_feature_names_out() == theirs.get_feature_names_out()).all()

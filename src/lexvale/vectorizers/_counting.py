@@ -90,8 +90,9 @@ def _parts(documents: Iterable[Any], threads: int) -> list[Any]:
     return [listed[start : start + size] for start in range(0, len(listed), size)] or [listed]
 
 
-def _index_type(entries: int, columns: int) -> type:
-    return np.int32 if max(entries, columns) <= np.iinfo(np.int32).max else np.int64
+def _index_type(entries: int, columns: int) -> np.dtype[Any]:
+    """int32 indices, as scikit-learn makes them, unless the entries or columns need int64."""
+    return np.dtype(np.int32 if max(entries, columns) <= np.iinfo(np.int32).max else np.int64)
 
 
 def _joined(parts: list[tuple[np.ndarray, np.ndarray, np.ndarray]], columns: int) -> tuple[Any, Any, Any]:
@@ -145,9 +146,9 @@ def count_features(documents: Iterable[Any], vocabulary: dict[str, int], fixed: 
     vocabulary.update(zip(terms, range(len(terms))))
     matrix = as_configured((np.frombuffer(values, dtype=np.int64), columns, starts),
                            (len(starts) - 1, len(vocabulary)), dtype)
-    # scikit-learn marks its matrix sorted before it renumbers the columns,
-    # and the mark stays: so does this one, for whatever reads it after.
-    matrix.has_sorted_indices = True
+    # Each row's columns are in the order its features were first met, not
+    # increasing, as scikit-learn leaves them: scipy finds that out itself
+    # where it needs to, so the matrix is not marked sorted.
     return matrix
 
 
