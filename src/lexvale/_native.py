@@ -107,8 +107,10 @@ def make_pass(
     from ._analysis import Pass
 
     return Pass(
-        algorithm, lowercase, normalize, max(cache_size, 0), dict(entries), unicodedata.is_normalized, fold, token,
-        rules.kept_joiners, rules.dotted_i, rules.mutation_letters, rules.mutated_vowels, keep_original,
+        algorithm=algorithm, lowercase=lowercase, normalize=normalize, cache_size=max(cache_size, 0),
+        entries=dict(entries), is_normalized=unicodedata.is_normalized, fold=fold, token=token,
+        kept_joiners=rules.kept_joiners, dotted_i=rules.dotted_i, mutation_letters=rules.mutation_letters,
+        mutated_vowels=rules.mutated_vowels, keep_original=keep_original,
     )
 
 
@@ -121,7 +123,9 @@ def arrow_reader() -> Pass | None:
     from ._analysis import Pass
     from ._token import Token
 
-    return Pass("english", True, None, 0, {}, unicodedata.is_normalized, None, Token, "", False, "", "", False)
+    return Pass(algorithm="english", lowercase=True, normalize=None, cache_size=0, entries={},
+                is_normalized=unicodedata.is_normalized, fold=None, token=Token, kept_joiners="", dotted_i=False,
+                mutation_letters="", mutated_vowels="", keep_original=False)
 
 
 def feature_counter() -> Pass | None:
