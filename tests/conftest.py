@@ -217,3 +217,9 @@ def normalization_test_cases():
         if all(unicodedata.category(c) != "Cn" for c in columns[0]):
             cases.append(columns)
     return tuple(cases)
+
+
+def buffer_values(buffer, kind):
+    """The values of a buffer that the native counting made, as a list, without NumPy (which the run of the
+    installed wheel hides): `kind` is a struct code, "i" int32, "q" int64, "d" float64."""
+    return memoryview(buffer).cast("B").cast(kind).tolist()

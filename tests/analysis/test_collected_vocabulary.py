@@ -12,7 +12,7 @@ import pytest
 
 from lexvale import Analyzer
 from lexvale import _native as native
-from conftest import fortune_entries
+from conftest import buffer_values, fortune_entries
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -48,13 +48,11 @@ COUNTS = {"Pass": stemming_count, "PlainPass": plain_count}
 
 def rows_of(result):
     """Each row as a list of (column, count), in the order the arrays hold them."""
-    import numpy as np
-
     indices, indptr, values, index_size = result[:4]
-    index = np.int32 if index_size == 4 else np.int64
-    columns, starts = np.frombuffer(indices, dtype=index), np.frombuffer(indptr, dtype=index)
-    counts = np.frombuffer(values, dtype=np.int64)
-    return [list(zip(columns[starts[row]:starts[row + 1]].tolist(), counts[starts[row]:starts[row + 1]].tolist()))
+    index = "i" if index_size == 4 else "q"
+    columns, starts = buffer_values(indices, index), buffer_values(indptr, index)
+    counts = buffer_values(values, "q")
+    return [list(zip(columns[starts[row]:starts[row + 1]], counts[starts[row]:starts[row + 1]]))
             for row in range(len(starts) - 1)]
 
 

@@ -9,7 +9,7 @@ import sys
 import pytest
 
 from lexvale import _native as native
-from conftest import needs_scikit_learn
+from conftest import buffer_values, needs, needs_scikit_learn
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -61,12 +61,9 @@ def random_part(rng, pool, rows, empty_rows, width, sorted_rows=True):
 
 
 def as_lists(result):
-    import numpy as np
-
     counts, indices, indptr, index_size, terms = result
-    index = np.int32 if index_size == 4 else np.int64
-    return (np.frombuffer(counts, dtype=np.int64).tolist(), np.frombuffer(indices, dtype=index).tolist(),
-            np.frombuffer(indptr, dtype=index).tolist(), terms)
+    index = "i" if index_size == 4 else "q"
+    return (buffer_values(counts, "q"), buffer_values(indices, index), buffer_values(indptr, index), terms)
 
 
 CASES = {
@@ -113,6 +110,7 @@ def test_small_cases(parts, expected):
     assert as_lists(number_features(parts)) == expected
 
 
+@needs("numpy")
 def test_numpy_arrays_are_taken_as_counting_gives_them():
     import numpy as np
 

@@ -13,7 +13,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from lexvale import _native as native
-from conftest import FORTUNES, TOPICS, fortune_entries, needs_scikit_learn
+from conftest import FORTUNES, TOPICS, buffer_values, fortune_entries, needs_scikit_learn
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -40,19 +40,15 @@ def no_fallback(document):
 
 def arrays(result):
     """The CSR arrays the counting made, as NumPy arrays."""
-    import numpy as np
-
     indices, indptr, values, index_size = result
-    index = np.int32 if index_size == 4 else np.int64
-    return np.frombuffer(indices, dtype=index), np.frombuffer(indptr, dtype=index), values
+    index = "i" if index_size == 4 else "q"
+    return buffer_values(indices, index), buffer_values(indptr, index), values
 
 
 def counted(result, vocabulary):
     """Each row's counts by feature, from count()'s arrays and its vocabulary."""
-    import numpy as np
-
     indices, indptr, values = arrays(result)
-    counts = np.frombuffer(values, dtype=np.int64)
+    counts = buffer_values(values, "q")
     names = {column: feature for feature, column in vocabulary.items()}
     return [{names[int(indices[k])]: int(counts[k]) for k in range(indptr[row], indptr[row + 1])}
             for row in range(len(indptr) - 1)]
@@ -159,7 +155,7 @@ def test_a_fixed_vocabulary_changed_between_calls_is_read_anew():
     vocabulary["aa"], vocabulary["cc"] = 2, 0
     second = counted(analysis.count(["aa bb cc"], vocabulary, True, no_fallback), vocabulary)
     assert first == [{"aa": 1, "bb": 1}] and second == [{"aa": 1, "bb": 1, "cc": 1}]
-    assert arrays(analysis.count(["cc"], vocabulary, True, no_fallback))[0].tolist() == [0]
+    assert arrays(analysis.count(["cc"], vocabulary, True, no_fallback))[0] == [0]
 
 
 @needs_scikit_learn
