@@ -223,3 +223,8 @@ def buffer_values(buffer, kind):
     """The values of a buffer that the native counting made, as a list, without NumPy (which the run of the
     installed wheel hides): `kind` is a struct code, "i" int32, "q" int64, "d" float64."""
     return memoryview(buffer).cast("B").cast(kind).tolist()
+
+
+#: Whether this run is on a sanitizer's build (its runtime preloaded): such runs look for memory errors and
+#: races, which a sample of a large input finds as well as the whole, while the release run checks answers.
+SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")

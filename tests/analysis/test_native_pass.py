@@ -18,7 +18,7 @@ import Davuzod
 from lexvale import Analyzer, Token
 from lexvale import _native as native
 from lexvale.stoplists import stop_list_languages
-from conftest import CHECKOUT, NORMALIZATION_TEST, fortunes_text, normalization_test_cases
+from conftest import CHECKOUT, NORMALIZATION_TEST, SANITIZED, fortunes_text, normalization_test_cases
 
 ROOT = CHECKOUT
 VOCABULARIES = Path("/usr/share/snowball/data")
@@ -104,7 +104,8 @@ def test_both_paths_agree_on_unicodes_normalization_tests(options):
     fast, slow = both(**options)
     # Each test's five forms as words of one line, a letter before and a digit after each, so that the text
     # holds a character in every form and beside other characters; lines of fifty tests.
-    lines = [" ".join(f"a{column}1 {column}" for column in case) for case in normalization_test_cases()]
+    cases = normalization_test_cases()[:: 9 if SANITIZED else 1]
+    lines = [" ".join(f"a{column}1 {column}" for column in case) for case in cases]
     for start in range(0, len(lines), 50):
         text = "\n".join(lines[start : start + 50])
         assert fast(text) == slow(text), start

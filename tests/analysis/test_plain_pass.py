@@ -4,7 +4,6 @@ is not installed (the debug interpreter)."""
 
 import collections
 import gc
-import os
 import sys
 import threading
 
@@ -13,11 +12,10 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from lexvale import _native as native
-from conftest import FORTUNES, TOPICS, buffer_values, fortune_entries, needs_scikit_learn
+from conftest import FORTUNES, SANITIZED, TOPICS, buffer_values, fortune_entries, needs_scikit_learn
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
 
 
 def plain(analyzer="word", lowercase=True, strip_accents=None, ngram_range=(1, 1), stop_words=None):
@@ -163,16 +161,14 @@ def test_a_fixed_vocabulary_changed_between_calls_is_read_anew():
 @pytest.mark.parametrize("n_features", [2**20, 7])
 @pytest.mark.parametrize("parameters", SETTINGS[::2], ids=repr)
 def test_hashing_is_scikit_learns(parameters, n_features, alternate_sign):
-    import numpy as np
-
     # Seven columns: features collide, and signs cancel to explicit zeros as scikit-learn leaves them.
     expected = vectorizer("HashingVectorizer", n_features=n_features, alternate_sign=alternate_sign, norm=None,
                           **parameters).transform(DOCUMENTS)
     indices, indptr, values = arrays(plain(**parameters).hash_count(DOCUMENTS, n_features, alternate_sign,
                                                                     no_fallback))
-    assert indptr.tolist() == expected.indptr.tolist()
-    assert indices.tolist() == expected.indices.tolist()
-    assert np.frombuffer(values, dtype=np.float64).tolist() == expected.data.tolist()
+    assert indptr == expected.indptr.tolist()
+    assert indices == expected.indices.tolist()
+    assert buffer_values(values, "d") == expected.data.tolist()
 
 
 def test_documents_the_pass_cannot_analyse_go_to_the_fallback():

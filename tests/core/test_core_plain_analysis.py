@@ -2,7 +2,6 @@
 analyzers: the character classes it reads, its preprocessing, and its features in every mode, on text of every
 kind."""
 
-import os
 import re
 import sys
 import unicodedata
@@ -11,11 +10,10 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from conftest import FORTUNES, TOPICS, fortune_entries, needs_scikit_learn
+from conftest import FORTUNES, SANITIZED, TOPICS, fortune_entries, needs_scikit_learn
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
 STEP = 7 if SANITIZED else 1
 PYTHON_WORD = 16384  # char_python_word
 SPACE = 8192  # char_space

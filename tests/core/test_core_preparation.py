@@ -2,7 +2,6 @@
 the same words, prepared alike, at the same places, for every setting of the preparation and each language's
 rules."""
 
-import os
 
 import pytest
 from hypothesis import given, settings
@@ -11,11 +10,10 @@ from hypothesis import strategies as st
 from lexvale import Analyzer
 from lexvale._reference.chain import _spans
 from lexvale._reference.rules import rules_of
+from conftest import SANITIZED
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 
-# Under the sanitizers, which look for memory errors rather than wrong answers, fewer examples.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
 EXAMPLES = 40 if SANITIZED else 300
 
 LANGUAGES = ["english", "turkish", "irish", "greek", "persian", "hindi", "german"]

@@ -1,7 +1,6 @@
 """The analysis core's Unicode data and algorithms against the interpreter's: every code point normalised and
 lower-cased as unicodedata.normalize and str.lower do, Unicode's own normalisation tests, and random text."""
 
-import os
 import re
 import subprocess
 import sys
@@ -12,13 +11,11 @@ import pytest
 from hypothesis import given, settings
 from hypothesis import strategies as st
 
-from conftest import NORMALIZATION_TEST, normalization_test_cases
+from conftest import NORMALIZATION_TEST, SANITIZED, normalization_test_cases
 from lexvale._reference.casing import lower_text
 
 core = pytest.importorskip("core_probe", reason="the core's test module is built with the tests (make build)")
 
-# Under the sanitizers, which look for memory errors rather than wrong answers, a sample of them.
-SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
 EVERY_CODE_POINT = [chr(code) for code in range(0, sys.maxunicode + 1, 7 if SANITIZED else 1)
                     if not 0xD800 <= code <= 0xDFFF]
 FORMS = ["NFC", "NFKC"]

@@ -8,9 +8,11 @@ from pathlib import Path
 
 import pytest
 
-from conftest import needs_scikit_learn
+from conftest import SANITIZED, needs_scikit_learn
 
-pytestmark = needs_scikit_learn
+# The suite checks results, which the release run does; the native counting it reaches is the vectorizer
+# tests' too, which the sanitizer runs keep.
+pytestmark = [needs_scikit_learn, pytest.mark.skipif(SANITIZED, reason="results are the release run's to check")]
 
 SUPPORT = Path(__file__).resolve().parent.parent / "support"
 
