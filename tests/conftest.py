@@ -228,3 +228,16 @@ def buffer_values(buffer, kind):
 #: Whether this run is on a sanitizer's build (its runtime preloaded): such runs look for memory errors and
 #: races, which a sample of a large input finds as well as the whole, while the release run checks answers.
 SANITIZED = "libasan" in os.environ.get("LD_PRELOAD", "") or "libtsan" in os.environ.get("LD_PRELOAD", "")
+
+
+def reference_growth(action, rounds=2000):
+    """How many references and memory blocks `rounds` calls of `action` leave behind, after a tenth as many
+    to fill caches (the debug interpreter's counts): a leak of one a call shows as `rounds`."""
+    for _ in range(rounds // 10):
+        action()
+    gc.collect()
+    before = sys.gettotalrefcount(), sys.getallocatedblocks()
+    for _ in range(rounds):
+        action()
+    gc.collect()
+    return sys.gettotalrefcount() - before[0], sys.getallocatedblocks() - before[1]

@@ -2,7 +2,6 @@
 vocabulary would number them, and give them in column order after the arrays; each row's columns increase."""
 
 import collections
-import gc
 import random
 import subprocess
 import sys
@@ -12,7 +11,7 @@ import pytest
 
 from lexvale import Analyzer
 from lexvale import _native as native
-from conftest import buffer_values, fortune_entries
+from conftest import buffer_values, fortune_entries, reference_growth
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -221,15 +220,8 @@ def test_collecting_leaves_no_reference_behind(name):
         with pytest.raises(TypeError):
             count(documents, None, True, fallback)
 
-    for _ in range(200):
-        action()
-    gc.collect()
-    before = sys.gettotalrefcount(), sys.getallocatedblocks()
-    for _ in range(2000):
-        action()
-    gc.collect()
-    after = sys.gettotalrefcount(), sys.getallocatedblocks()
-    assert after[0] - before[0] < 200 and after[1] - before[1] < 200
+    references, blocks = reference_growth(action)
+    assert references < 200 and blocks < 200
 
 
 MEMORY_SWEEP = r'''

@@ -2,14 +2,13 @@
 columns numbered by the sorted order of the terms, each row in the order the features were first met."""
 
 import array
-import gc
 import random
 import sys
 
 import pytest
 
 from lexvale import _native as native
-from conftest import buffer_values, needs, needs_scikit_learn
+from conftest import buffer_values, needs, needs_scikit_learn, reference_growth
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -180,12 +179,5 @@ def test_numbering_leaves_no_reference_behind():
         with pytest.raises(ValueError):
             number_features(bad)
 
-    for _ in range(200):
-        action()
-    gc.collect()
-    before = sys.gettotalrefcount(), sys.getallocatedblocks()
-    for _ in range(2000):
-        action()
-    gc.collect()
-    after = sys.gettotalrefcount(), sys.getallocatedblocks()
-    assert after[0] - before[0] < 200 and after[1] - before[1] < 200
+    references, blocks = reference_growth(action)
+    assert references < 200 and blocks < 200

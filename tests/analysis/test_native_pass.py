@@ -18,7 +18,7 @@ import Davuzod
 from lexvale import Analyzer, Token
 from lexvale import _native as native
 from lexvale.stoplists import stop_list_languages
-from conftest import CHECKOUT, NORMALIZATION_TEST, SANITIZED, fortunes_text, normalization_test_cases
+from conftest import CHECKOUT, NORMALIZATION_TEST, SANITIZED, fortunes_text, normalization_test_cases, reference_growth
 
 ROOT = CHECKOUT
 VOCABULARIES = Path("/usr/share/snowball/data")
@@ -434,17 +434,10 @@ def test_the_pass_leaves_no_reference_behind(method):
         getattr(analyzer, method)(argument)
 
     rounds = 200 if method.startswith("map") else 2000  # a batch's long text is slow on the debug interpreter
-    for _ in range(rounds // 10):
-        action()
-    gc.collect()
-    before = sys.gettotalrefcount(), sys.getallocatedblocks()
-    for _ in range(rounds):
-        action()
-    gc.collect()
-    after = sys.gettotalrefcount(), sys.getallocatedblocks()
+    references, blocks = reference_growth(action, rounds)
     # A leak of one reference per call shows as 2000 (200 for a batch, 1000 for one per text of a batch); caches
     # filled on the way add a few dozen.
-    assert after[0] - before[0] < 200 and after[1] - before[1] < 200
+    assert references < 200 and blocks < 200
 
 
 MEMORY_SWEEP = r'''

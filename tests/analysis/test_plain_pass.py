@@ -3,7 +3,6 @@ analyzers, fit_transform and transform matrices, hashing), and its counts to its
 is not installed (the debug interpreter)."""
 
 import collections
-import gc
 import sys
 import threading
 
@@ -12,7 +11,7 @@ from hypothesis import given, settings
 from hypothesis import strategies as st
 
 from lexvale import _native as native
-from conftest import FORTUNES, SANITIZED, TOPICS, buffer_values, fortune_entries, needs_scikit_learn
+from conftest import FORTUNES, SANITIZED, TOPICS, buffer_values, fortune_entries, needs_scikit_learn, reference_growth
 
 pytestmark = pytest.mark.skipif(not native.available(), reason="the native pass is not built")
 
@@ -264,15 +263,8 @@ def test_the_plain_pass_leaves_no_reference_behind(method):
         else:
             analysis.count(documents, fixed if method == "fixed" else {}, method == "fixed", lambda d: ["x"])
 
-    for _ in range(200):
-        action()
-    gc.collect()
-    before = sys.gettotalrefcount(), sys.getallocatedblocks()
-    for _ in range(2000):
-        action()
-    gc.collect()
-    after = sys.gettotalrefcount(), sys.getallocatedblocks()
-    assert after[0] - before[0] < 200 and after[1] - before[1] < 200
+    references, blocks = reference_growth(action)
+    assert references < 200 and blocks < 200
 
 
 TEXT = st.text(st.one_of(st.sampled_from(list(" \t\n\u00a0_aZ9ΣİIıß\u0301ﬁ½東👍.'-é")),
