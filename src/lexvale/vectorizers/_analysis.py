@@ -140,7 +140,8 @@ class CharWordNgrams:
 
 
 class ThroughCallable:
-    """A callable ``analyzer``: the decoded document's features are whatever it returns."""
+    """``analyzer(decode(document))``: a callable ``analyzer``'s features of the decoded document, or, with a
+    preprocessor in its place, the text a language's analyzer reads."""
 
     def __init__(self, decode: Callable[[Any], Any], analyzer: Callable[[Any], Any]) -> None:
         self.decode = decode

@@ -37,21 +37,6 @@ def refuse_single_string(documents: object) -> None:
         raise ValueError("Iterable over raw text documents expected, string object received.")
 
 
-def _compose(first: Callable[[Any], Any], then: Callable[[Any], Any] | None) -> Callable[[Any], Any]:
-    return first if then is None else _Composed(first, then)
-
-
-class _Composed:
-    """``then(first(x))``, picklable."""
-
-    def __init__(self, first: Callable[[Any], Any], then: Callable[[Any], Any]) -> None:
-        self.first = first
-        self.then = then
-
-    def __call__(self, value: Any) -> Any:
-        return self.then(self.first(value))
-
-
 class TextVectorizer(BaseEstimator):  # type: ignore[misc]  # scikit-learn is untyped
     """The analysis parameters of a vectorizer, and the analysis they make."""
 
@@ -206,7 +191,8 @@ class TextVectorizer(BaseEstimator):  # type: ignore[misc]  # scikit-learn is un
         decode = self._decoder()
         if self.preprocessor is None and isinstance(decode, Decoder) and decode.is_identity():
             return Counting(analyse, native)
-        return Counting(analyse, native, _compose(decode, self.preprocessor), analyzer)
+        prepare = decode if self.preprocessor is None else ThroughCallable(decode, self.preprocessor)
+        return Counting(analyse, native, prepare, analyzer)
 
     def _plain_pass(self) -> Any:
         """scikit-learn's analysis compiled, where these parameters ask for its default analysis (the
