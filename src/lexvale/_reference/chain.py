@@ -18,7 +18,7 @@ from .folding import fold
 if TYPE_CHECKING:
     from .._state import State
 
-__all__ = ["ngrams", "stems_of_text", "stems_of_words", "tokens_of_text"]
+__all__ = ["ngrams", "stems_of_text", "stems_of_words", "tokens_of_text", "word_ngrams"]
 
 
 def _is_latin1(text: str) -> bool:
@@ -174,8 +174,16 @@ def ngrams(state: State, stems: list[str]) -> list[str]:
         if low > len(stems):
             return []
         return state.ngram_maker(stems, low, min(high, len(stems)))  # bounds the native maker can hold
-    grams = list(stems) if low == 1 else []
-    for n in range(max(low, 2), min(high, len(stems)) + 1):
-        grams.extend(" ".join(stems[i : i + n]) for i in range(len(stems) - n + 1))
+    return word_ngrams(stems, low, high)
+
+
+def word_ngrams(tokens: list[str], low: int, high: int) -> list[str]:
+    """The n-grams of `tokens` for n from `low` to `high`, each joined by a space, as scikit-learn's analyzers
+    make them: all of one n before the next."""
+    if high == 1:
+        return tokens
+    grams = list(tokens) if low == 1 else []
+    for n in range(max(low, 2), min(high, len(tokens)) + 1):
+        grams.extend(" ".join(tokens[i : i + n]) for i in range(len(tokens) - n + 1))
     return grams
 

@@ -15,11 +15,12 @@ import re
 from collections.abc import Callable, Collection
 from typing import Any
 
+from .._reference.chain import word_ngrams
 from ..analyzer import Analyzer
 
 __all__ = [
     "CharNgrams", "CharWordNgrams", "Decoder", "LexvaleAnalysis", "Listed", "LexvaleTokenizer", "Preprocessor",
-    "ThroughCallable", "WordNgrams", "word_ngrams",
+    "ThroughCallable", "WordNgrams",
 ]
 
 # What scikit-learn's character analyzers make of runs of white space: one space.
@@ -64,16 +65,6 @@ class Preprocessor:
         if self.strip_accents is not None:
             text = self.strip_accents(text)
         return text
-
-
-def word_ngrams(tokens: list[str], low: int, high: int) -> list[str]:
-    """The n-grams of `tokens` for n from `low` to `high`, each joined by a space: all of one n before the next."""
-    if high == 1:
-        return tokens
-    grams = list(tokens) if low == 1 else []
-    for n in range(max(low, 2), min(high, len(tokens)) + 1):
-        grams.extend(" ".join(tokens[i : i + n]) for i in range(len(tokens) - n + 1))
-    return grams
 
 
 class WordNgrams:
